@@ -1,0 +1,1 @@
+namespace win16 { int kernel_placeholder() { return 0; } }

@@ -18,6 +18,14 @@
 
 function(_win16_module_common target module_name)
     target_link_libraries(${target} PRIVATE win16)
+    # Each shared module's references to its own functions bind to its own
+    # definitions: its descriptor's entry routine, exit routine and WinMain
+    # must never resolve to a function of the same name in the program or
+    # in another module loaded before it.
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+        target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+    endif()
     target_compile_definitions(${target} PRIVATE WIN16_MODULE_NAME="${module_name}")
     set_property(TARGET ${target} PROPERTY WIN16_MODULE_NAME ${module_name})
 endfunction()

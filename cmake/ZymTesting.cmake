@@ -3,6 +3,17 @@
 #   is the platform state of one process).
 function(zym_add_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    # While a test is being written its list may name files that do not exist
+    # yet; outside CI that skips the one test instead of breaking the tree.
+    foreach(source ${ARG_SOURCES})
+        if(NOT IS_ABSOLUTE ${source})
+            set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+        endif()
+        if(NOT EXISTS ${source} AND NOT "$ENV{CI}")
+            message(WARNING "${target}: skipped, ${source} does not exist")
+            return()
+        endif()
+    endforeach()
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBRARIES})
     target_compile_definitions(${target} PRIVATE

@@ -3,6 +3,7 @@
 // DllBlock, the per-program AppBlock and the registered window message.
 #pragma once
 
+#include <win16/mmsystem.h>
 #include <win16/types.h>
 
 #include <cstdint>
@@ -121,7 +122,7 @@ constexpr WORD REGMSG_LOCK = 2;
 constexpr WORD REGMSG_FILEDIALOG = 3;
 
 // Messages between the deliverables.
-constexpr UINT MM_MIM_DATA = 0x3C3;
+static_assert(MM_MIM_DATA == 0x3C3, "input data reaches clients as MM_MIM_DATA");
 constexpr UINT WM_PORT_SENDLONG = 0x467;
 constexpr UINT WM_SYNC_BEAT = 0x469;
 constexpr UINT WM_PORT_REFILL = 0x46A;

@@ -1,0 +1,147 @@
+#include "display/display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "gdi/screen.h"
+#include "kernel/scheduler.h"
+#include "kernel/session.h"
+#include "win16/kernel.h"
+
+namespace win16::display {
+namespace {
+
+struct DisplayState {
+    const Backend* backend = nullptr;
+    ScreenConfig config;
+    std::vector<uint32_t> pixels;
+    std::optional<ScreenConfig> forced_headless;
+    bool closed = false;
+};
+
+DisplayState& ds() {
+    static DisplayState s;
+    return s;
+}
+
+ScreenConfig read_config() {
+    ScreenConfig c;
+    c.width = static_cast<int>(GetProfileInt("Desktop", "Width", 800));
+    c.height = static_cast<int>(GetProfileInt("Desktop", "Height", 600));
+    // The screen's sizes travel in 16-bit RECTs.
+    if (c.width < 320 || c.width > 8192 || c.height < 200 || c.height > 8192) {
+        c.width = 800;
+        c.height = 600;
+    }
+    c.full_screen = GetProfileInt("Desktop", "FullScreen", 0) != 0;
+    c.dpi = GetProfileInt("Desktop", "LogPixels", 96) == 120 ? 120 : 96;
+    return c;
+}
+
+void close_at_exit() {
+    close();
+}
+
+} // namespace
+
+void use_headless(int width, int height) {
+    ScreenConfig c;
+    c.width = width;
+    c.height = height;
+    ds().forced_headless = c;
+}
+
+void ensure_open() {
+    auto& s = ds();
+    if (s.backend)
+        return;
+    const char* choice = std::getenv("ZYM_SCREEN");
+    const Backend* backend = &sdl_backend();
+    if (s.forced_headless) {
+        backend = &headless_backend();
+        s.config = *s.forced_headless;
+    } else {
+        s.config = read_config();
+        if (choice && std::strcmp(choice, "headless") == 0) {
+            backend = &headless_backend();
+        } else if (choice && *choice && std::strcmp(choice, "sdl") != 0) {
+            std::fprintf(stderr, "ZYM_SCREEN=%s: unknown screen (headless or sdl)\n", choice);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    }
+    s.pixels.assign(static_cast<size_t>(s.config.width) * s.config.height, 0);
+    gdi::Surface surface{s.config.width, s.config.height, s.config.width, s.pixels.data()};
+    std::string error;
+    if (!backend->open(s.config, surface, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    s.backend = backend;
+    gdi::set_screen_surface(surface);
+    gdi::set_damage_listener([] {
+        if (const Backend* b = ds().backend)
+            b->damage();
+    });
+    kernel::debug_output(std::string("screen: ") + backend->name + " " +
+                         std::to_string(s.config.width) + "x" + std::to_string(s.config.height) +
+                         "\n");
+    std::atexit(close_at_exit);
+}
+
+bool is_open() {
+    return ds().backend != nullptr;
+}
+
+const char* backend_name() {
+    return ds().backend ? ds().backend->name : "none";
+}
+
+const ScreenConfig& config() {
+    return ds().config;
+}
+
+void close() {
+    auto& s = ds();
+    if (!s.backend || s.closed)
+        return;
+    s.closed = true;
+    s.backend->close();
+}
+
+} // namespace win16::display
+
+// The window manager's side of the screen.
+namespace win16::user {
+
+void screen_size(int& width, int& height) {
+    display::ensure_open();
+    width = display::config().width;
+    height = display::config().height;
+}
+
+int screen_dpi() {
+    display::ensure_open();
+    return display::config().dpi;
+}
+
+void show_screen_cursor(const CursorImage* image) {
+    if (display::is_open())
+        display::ds().backend->show_cursor(image);
+}
+
+void warp_screen_pointer(int x, int y) {
+    if (display::is_open())
+        display::ds().backend->warp_pointer(x, y);
+}
+
+void screen_beep() {
+    if (display::is_open())
+        display::ds().backend->beep();
+}
+
+} // namespace win16::user

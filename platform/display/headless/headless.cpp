@@ -1,0 +1,25 @@
+// The screen in memory only: for tests and tools. Drawing lands in the
+// framebuffer (screenshots read it); there is no window, no pointer to move
+// and no sound.
+#include "display/backend.h"
+
+namespace win16::display {
+namespace {
+
+bool open(const ScreenConfig&, const gdi::Surface&, std::string*) {
+    return true;
+}
+void close() {}
+void show_cursor(const user::CursorImage*) {}
+void warp_pointer(int, int) {}
+void beep() {}
+void damage() {}
+
+} // namespace
+
+const Backend& headless_backend() {
+    static const Backend b{"headless", open, close, show_cursor, warp_pointer, beep, damage};
+    return b;
+}
+
+} // namespace win16::display

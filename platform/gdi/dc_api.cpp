@@ -1,0 +1,579 @@
+// The Win16 entry points for device contexts, clipping and attributes.
+#include <cstring>
+
+#include "gdi/dc.h"
+#include "gdi/env.h"
+#include "gdi/screen.h"
+
+using namespace win16::gdi;
+
+namespace {
+
+DWORD pack_point(int x, int y) {
+    return MAKELONG(static_cast<WORD>(static_cast<int16_t>(x)),
+                    static_cast<WORD>(static_cast<int16_t>(y)));
+}
+
+int complexity(const RectList& clip) {
+    if (clip.empty())
+        return NULLREGION;
+    return clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+// a minus b, as disjoint rectangles.
+RectList subtract(const DeviceRect& a, const DeviceRect& b) {
+    DeviceRect i = intersect(a, b);
+    if (i.empty())
+        return {a};
+    RectList out;
+    if (a.top < i.top)
+        out.push_back({a.left, a.top, a.right, i.top});
+    if (i.bottom < a.bottom)
+        out.push_back({a.left, i.bottom, a.right, a.bottom});
+    if (a.left < i.left)
+        out.push_back({a.left, i.top, i.left, i.bottom});
+    if (i.right < a.right)
+        out.push_back({i.right, i.top, a.right, i.bottom});
+    return out;
+}
+
+DeviceRect normalized(DeviceRect r) {
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+template <typename T> int copy_out(const T& value, int size, void* buffer) {
+    if (!buffer)
+        return static_cast<int>(sizeof(T));
+    int n = std::min<int>(size, sizeof(T));
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, &value, static_cast<size_t>(n));
+    return n;
+}
+
+HGDIOBJ handle_of(const std::shared_ptr<Object>& object) {
+    return object ? HGDIOBJ{object->handle} : HGDIOBJ{};
+}
+
+} // namespace
+
+HDC CreateCompatibleDC(HDC dc) {
+    if (dc && !find_dc(dc))
+        return HDC{};
+    auto mem = make_dc(Dc::Type::Memory);
+    return mem ? HDC{mem->handle} : HDC{};
+}
+
+BOOL DeleteDC(HDC handle) {
+    auto dc = find_dc(handle);
+    if (!dc || dc->type != Dc::Type::Memory)
+        return FALSE; // window DCs go back through ReleaseDC or EndPaint
+    dc->saved.clear();
+    dc->state = DcState{}; // releases the selected bitmap for other DCs
+    return remove_object(dc->handle) ? TRUE : FALSE;
+}
+
+int SaveDC(HDC handle) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return 0;
+    dc->saved.push_back(dc->state);
+    return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC handle, int saved) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return FALSE;
+    int count = static_cast<int>(dc->saved.size());
+    int level = saved < 0 ? count + 1 + saved : saved;
+    if (level < 1 || level > count)
+        return FALSE;
+    dc->state = dc->saved[static_cast<size_t>(level - 1)];
+    dc->saved.resize(static_cast<size_t>(level - 1));
+    return TRUE;
+}
+
+int GetDeviceCaps(HDC handle, int index) {
+    if (!find_dc(handle))
+        return 0;
+    Surface screen = screen_surface();
+    int dpi = env::logical_pixels_per_inch();
+    switch (index) {
+    case DRIVERVERSION:
+        return 0x0300;
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZSIZE:
+        return screen.width * 254 / (dpi * 10);
+    case VERTSIZE:
+        return screen.height * 254 / (dpi * 10);
+    case HORZRES:
+        return screen.width;
+    case VERTRES:
+        return screen.height;
+    case BITSPIXEL:
+        return 24;
+    case PLANES:
+        return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS:
+        return -1; // more than a 16-bit count: a true-colour device
+    case NUMFONTS:
+        return 0;
+    case NUMMARKERS:
+        return 0;
+    case PDEVICESIZE:
+        return 0;
+    case CURVECAPS:
+        return 0x0008; // ellipses
+    case LINECAPS:
+        return 0x0002 | 0x0008; // polylines, wide lines
+    case POLYGONALCAPS:
+        return 0x0001 | 0x0004; // polygons, winding
+    case TEXTCAPS:
+        return 0;
+    case CLIPCAPS:
+        return 1; // rectangles
+    case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
+               RC_FLOODFILL | RC_STRETCHDIB;
+    case ASPECTX:
+    case ASPECTY:
+        return 36;
+    case ASPECTXY:
+        return 51;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return dpi;
+    case SIZEPALETTE:
+    case NUMRESERVED:
+        return 0; // no hardware palette
+    case COLORRES:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
+DWORD SetWindowOrg(HDC handle, int x, int y) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return 0;
+    DWORD old = pack_point(dc->state.window_org_x, dc->state.window_org_y);
+    dc->state.window_org_x = x;
+    dc->state.window_org_y = y;
+    return old;
+}
+
+DWORD GetWindowOrg(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? pack_point(dc->state.window_org_x, dc->state.window_org_y) : 0;
+}
+
+DWORD SetViewportOrg(HDC handle, int x, int y) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return 0;
+    DWORD old = pack_point(dc->state.viewport_org_x, dc->state.viewport_org_y);
+    dc->state.viewport_org_x = x;
+    dc->state.viewport_org_y = y;
+    return old;
+}
+
+DWORD GetViewportOrg(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? pack_point(dc->state.viewport_org_x, dc->state.viewport_org_y) : 0;
+}
+
+DWORD GetDCOrg(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? pack_point(dc->origin_x, dc->origin_y) : 0;
+}
+
+BOOL DPtoLP(HDC handle, POINT* points, int count) {
+    auto dc = find_dc(handle);
+    if (!dc || (!points && count > 0))
+        return FALSE;
+    // Device points here are relative to the DC's own origin, as Win16
+    // gives them for a window's DC.
+    for (int i = 0; i < count; ++i) {
+        points[i].x = static_cast<int16_t>(dc->to_logical_x(points[i].x + dc->origin_x));
+        points[i].y = static_cast<int16_t>(dc->to_logical_y(points[i].y + dc->origin_y));
+    }
+    return TRUE;
+}
+
+BOOL LPtoDP(HDC handle, POINT* points, int count) {
+    auto dc = find_dc(handle);
+    if (!dc || (!points && count > 0))
+        return FALSE;
+    for (int i = 0; i < count; ++i) {
+        points[i].x = static_cast<int16_t>(dc->to_device_x(points[i].x) - dc->origin_x);
+        points[i].y = static_cast<int16_t>(dc->to_device_y(points[i].y) - dc->origin_y);
+    }
+    return TRUE;
+}
+
+int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return ERROR;
+    DeviceRect r = normalized(dc->to_device(left, top, right, bottom));
+    RectList current = dc->state.app_clip ? *dc->state.app_clip : dc->base_clip();
+    dc->state.app_clip = intersect(current, r);
+    return complexity(dc->clip());
+}
+
+int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return ERROR;
+    DeviceRect r = normalized(dc->to_device(left, top, right, bottom));
+    RectList current = dc->state.app_clip ? *dc->state.app_clip : dc->base_clip();
+    RectList out;
+    for (const auto& c : current)
+        for (const auto& piece : subtract(c, r))
+            out.push_back(piece);
+    dc->state.app_clip = std::move(out);
+    return complexity(dc->clip());
+}
+
+int SelectClipRgn(HDC handle, HRGN region) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return ERROR;
+    if (!region) {
+        dc->state.app_clip.reset();
+        return complexity(dc->clip());
+    }
+    auto rgn = find_region(static_cast<uint16_t>(region));
+    if (!rgn)
+        return ERROR;
+    // A clip region is in device units from the DC's origin; the DC keeps a
+    // copy, so later changes to the region do not move the clip.
+    DeviceRect r = offset(rgn->rect, dc->origin_x, dc->origin_y);
+    dc->state.app_clip = r.empty() ? RectList{} : RectList{r};
+    return complexity(dc->clip());
+}
+
+int GetClipBox(HDC handle, RECT* rect) {
+    auto dc = find_dc(handle);
+    if (!dc || !rect)
+        return ERROR;
+    RectList clip = dc->clip();
+    DeviceRect box;
+    for (const auto& r : clip)
+        box = bounding(box, r);
+    if (box.empty()) {
+        *rect = RECT{0, 0, 0, 0};
+    } else {
+        rect->left = static_cast<int16_t>(dc->to_logical_x(box.left));
+        rect->top = static_cast<int16_t>(dc->to_logical_y(box.top));
+        rect->right = static_cast<int16_t>(dc->to_logical_x(box.right));
+        rect->bottom = static_cast<int16_t>(dc->to_logical_y(box.bottom));
+    }
+    return complexity(clip);
+}
+
+BOOL PtVisible(HDC handle, int x, int y) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return FALSE;
+    int dx = dc->to_device_x(x), dy = dc->to_device_y(y);
+    for (const auto& r : dc->clip())
+        if (r.contains(dx, dy))
+            return TRUE;
+    return FALSE;
+}
+
+BOOL RectVisible(HDC handle, const RECT* rect) {
+    auto dc = find_dc(handle);
+    if (!dc || !rect)
+        return FALSE;
+    DeviceRect r = normalized(dc->to_device(rect->left, rect->top, rect->right, rect->bottom));
+    return intersect(dc->clip(), r).empty() ? FALSE : TRUE;
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    auto rgn = std::make_shared<Region>();
+    rgn->rect = normalized(DeviceRect{left, top, right, bottom});
+    if (rgn->rect.empty())
+        rgn->rect = DeviceRect{};
+    return HRGN{add_object(rgn)};
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+    if (!rect)
+        return HRGN{};
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+void SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
+    if (auto rgn = find_region(static_cast<uint16_t>(region))) {
+        rgn->rect = normalized(DeviceRect{left, top, right, bottom});
+        if (rgn->rect.empty())
+            rgn->rect = DeviceRect{};
+    }
+}
+
+int GetRgnBox(HRGN region, RECT* rect) {
+    auto rgn = find_region(static_cast<uint16_t>(region));
+    if (!rgn || !rect)
+        return ERROR;
+    *rect = RECT{static_cast<int16_t>(rgn->rect.left), static_cast<int16_t>(rgn->rect.top),
+                 static_cast<int16_t>(rgn->rect.right), static_cast<int16_t>(rgn->rect.bottom)};
+    return rgn->rect.empty() ? NULLREGION : SIMPLEREGION;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    if (style < PS_SOLID || style > PS_INSIDEFRAME)
+        return HPEN{};
+    auto pen = std::make_shared<Pen>();
+    pen->style = style;
+    pen->width = width < 1 ? 1 : width; // width 0 is the one-pixel pen
+    // Wide pens draw solid whatever their style, as in Win16.
+    if (pen->width > 1 && style >= PS_DASH && style <= PS_DASHDOTDOT)
+        pen->style = PS_SOLID;
+    pen->color = color;
+    return HPEN{add_object(pen)};
+}
+
+HPEN CreatePenIndirect(const LOGPEN* pen) {
+    if (!pen)
+        return HPEN{};
+    return CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    return HBRUSH{add_object(make_solid_brush(color))};
+}
+
+HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
+    auto brush = make_hatch_brush(hatch, color);
+    return brush ? HBRUSH{add_object(brush)} : HBRUSH{};
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+    auto bmp = find_bitmap(static_cast<uint16_t>(bitmap));
+    if (!bmp)
+        return HBRUSH{};
+    auto brush = make_pattern_brush(*bmp, static_cast<uint16_t>(bitmap));
+    return brush ? HBRUSH{add_object(brush)} : HBRUSH{};
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+    if (!lb)
+        return HBRUSH{};
+    switch (lb->lbStyle) {
+    case BS_SOLID:
+        return CreateSolidBrush(lb->lbColor);
+    case BS_NULL:
+        return HBRUSH{static_cast<uint16_t>(handle_of(stock_object(NULL_BRUSH)))};
+    case BS_HATCHED:
+        return CreateHatchBrush(lb->lbHatch, lb->lbColor);
+    case BS_PATTERN:
+        return CreatePatternBrush(HBITMAP{static_cast<uint16_t>(lb->lbHatch)});
+    default:
+        return HBRUSH{};
+    }
+}
+
+HGDIOBJ GetStockObject(int object) {
+    return handle_of(stock_object(object));
+}
+
+HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
+    auto dc = find_dc(handle);
+    auto obj = find_object(static_cast<uint16_t>(object));
+    if (!dc || !obj)
+        return HGDIOBJ{};
+    DcState& s = dc->state;
+    switch (obj->kind) {
+    case ObjectKind::Pen: {
+        HGDIOBJ old = handle_of(s.pen);
+        s.pen = std::static_pointer_cast<Pen>(obj);
+        return old;
+    }
+    case ObjectKind::Brush: {
+        HGDIOBJ old = handle_of(s.brush);
+        s.brush = std::static_pointer_cast<Brush>(obj);
+        return old;
+    }
+    case ObjectKind::Font: {
+        HGDIOBJ old = handle_of(s.font);
+        s.font = std::static_pointer_cast<Font>(obj);
+        return old;
+    }
+    case ObjectKind::Bitmap: {
+        auto bmp = std::static_pointer_cast<Bitmap>(obj);
+        // Only memory DCs hold bitmaps, and a bitmap sits in one DC at a time.
+        if (dc->type != Dc::Type::Memory)
+            return HGDIOBJ{};
+        if (!bmp->stock && bmp->select_count > 0 && bmp->owner_dc != dc->handle)
+            return HGDIOBJ{};
+        HGDIOBJ old = handle_of(s.bitmap.bitmap());
+        s.bitmap = BitmapSelection(bmp, dc->handle);
+        s.app_clip.reset(); // the clip becomes the new bitmap's area
+        return old;
+    }
+    case ObjectKind::Region:
+        return HGDIOBJ{static_cast<uint16_t>(SelectClipRgn(handle, HRGN{obj->handle}))};
+    default:
+        return HGDIOBJ{}; // palettes go through SelectPalette
+    }
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    auto obj = find_object(static_cast<uint16_t>(object));
+    if (!obj || obj->kind == ObjectKind::Dc)
+        return FALSE;
+    return remove_object(obj->handle) ? TRUE : FALSE;
+}
+
+int GetObject(HGDIOBJ object, int size, void* buffer) {
+    auto obj = find_object(static_cast<uint16_t>(object));
+    if (!obj)
+        return 0;
+    switch (obj->kind) {
+    case ObjectKind::Pen: {
+        auto& pen = static_cast<Pen&>(*obj);
+        LOGPEN lp{static_cast<UINT>(pen.style), POINT{static_cast<int16_t>(pen.width), 0},
+                  pen.color};
+        return copy_out(lp, size, buffer);
+    }
+    case ObjectKind::Brush: {
+        auto& brush = static_cast<Brush&>(*obj);
+        LOGBRUSH lb{
+            static_cast<UINT>(brush.style), brush.color,
+            static_cast<int16_t>(brush.style == BS_PATTERN ? brush.bitmap_handle : brush.hatch)};
+        return copy_out(lb, size, buffer);
+    }
+    case ObjectKind::Font:
+        return copy_out(static_cast<Font&>(*obj).logfont, size, buffer);
+    case ObjectKind::Bitmap: {
+        auto& bmp = static_cast<Bitmap&>(*obj);
+        BITMAP bm{};
+        bm.bmWidth = static_cast<int16_t>(bmp.width);
+        bm.bmHeight = static_cast<int16_t>(bmp.height);
+        bm.bmPlanes = 1;
+        bm.bmBitsPixel = bmp.mono ? 1 : 24;
+        int row_bits = bmp.width * bm.bmBitsPixel;
+        bm.bmWidthBytes = static_cast<int16_t>(((row_bits + 15) / 16) * 2);
+        return copy_out(bm, size, buffer);
+    }
+    case ObjectKind::Palette: {
+        WORD count = static_cast<WORD>(static_cast<Palette&>(*obj).entries.size());
+        return copy_out(count, size, buffer);
+    }
+    default:
+        return 0;
+    }
+}
+
+BOOL UnrealizeObject(HGDIOBJ object) {
+    // Brushes are realised afresh at each use, so a new brush origin always
+    // takes effect; nothing to reset.
+    return find_object(static_cast<uint16_t>(object)) ? TRUE : FALSE;
+}
+
+#define DC_ATTRIBUTE(type, setter, getter, field, fail)                                            \
+    type setter(HDC handle, type value) {                                                          \
+        auto dc = find_dc(handle);                                                                 \
+        if (!dc)                                                                                   \
+            return fail;                                                                           \
+        type old = static_cast<type>(dc->state.field);                                             \
+        dc->state.field = value;                                                                   \
+        return old;                                                                                \
+    }                                                                                              \
+    type getter(HDC handle) {                                                                      \
+        auto dc = find_dc(handle);                                                                 \
+        return dc ? static_cast<type>(dc->state.field) : fail;                                     \
+    }
+
+DC_ATTRIBUTE(COLORREF, SetTextColor, GetTextColor, text_color, CLR_INVALID)
+DC_ATTRIBUTE(COLORREF, SetBkColor, GetBkColor, bk_color, CLR_INVALID)
+DC_ATTRIBUTE(UINT, SetTextAlign, GetTextAlign, text_align, 0)
+
+int SetBkMode(HDC handle, int mode) {
+    auto dc = find_dc(handle);
+    if (!dc || (mode != OPAQUE && mode != TRANSPARENT))
+        return 0;
+    int old = dc->state.bk_mode;
+    dc->state.bk_mode = mode;
+    return old;
+}
+
+int GetBkMode(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? dc->state.bk_mode : 0;
+}
+
+int SetROP2(HDC handle, int rop2) {
+    auto dc = find_dc(handle);
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE)
+        return 0;
+    int old = dc->state.rop2;
+    dc->state.rop2 = rop2;
+    return old;
+}
+
+int GetROP2(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? dc->state.rop2 : 0;
+}
+
+DWORD SetBrushOrg(HDC handle, int x, int y) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return 0;
+    DWORD old = pack_point(dc->state.brush_org_x, dc->state.brush_org_y);
+    dc->state.brush_org_x = x & 7;
+    dc->state.brush_org_y = y & 7;
+    return old;
+}
+
+DWORD GetBrushOrg(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? pack_point(dc->state.brush_org_x, dc->state.brush_org_y) : 0;
+}
+
+int SetStretchBltMode(HDC handle, int mode) {
+    auto dc = find_dc(handle);
+    if (!dc || mode < BLACKONWHITE || mode > 4)
+        return 0;
+    int old = dc->state.stretch_mode;
+    dc->state.stretch_mode = mode;
+    return old;
+}
+
+int GetStretchBltMode(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? dc->state.stretch_mode : 0;
+}
+
+int SetPolyFillMode(HDC handle, int mode) {
+    auto dc = find_dc(handle);
+    if (!dc || (mode != ALTERNATE && mode != WINDING))
+        return 0;
+    int old = dc->state.poly_fill_mode;
+    dc->state.poly_fill_mode = mode;
+    return old;
+}
+
+int GetPolyFillMode(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? dc->state.poly_fill_mode : 0;
+}
+
+COLORREF GetNearestColor(HDC handle, COLORREF color) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return CLR_INVALID;
+    return colorref_from_pixel(dc->device_pixel(color));
+}

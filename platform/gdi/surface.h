@@ -1,0 +1,90 @@
+// Pixel surfaces and device rectangles: what every drawing target is made of.
+//
+// A Surface is a 32-bit XRGB framebuffer: pixel = 0x00RRGGBB in a uint32_t
+// (little-endian memory order B, G, R, X, which is SDL_PIXELFORMAT_XRGB8888
+// / RGB888). The top row comes first; `stride` is the distance between rows
+// in pixels (not bytes). The screen, colour bitmaps and monochrome bitmaps
+// all use this layout; a monochrome bitmap holds only 0x000000 and 0xFFFFFF.
+//
+// The surface does not own its pixels; whoever made it keeps them alive for
+// as long as a device context draws on it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace win16::gdi {
+
+struct Surface {
+    int width = 0;
+    int height = 0;
+    int stride = 0; // pixels per row, >= width
+    uint32_t* pixels = nullptr;
+
+    bool empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
+    uint32_t* row(int y) const { return pixels + static_cast<intptr_t>(y) * stride; }
+};
+
+// A rectangle in device (surface or screen) pixels: left and top included,
+// right and bottom excluded. Plain ints: device coordinates outgrow the
+// 16-bit RECT of the Win16 interface once origins are added.
+struct DeviceRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool empty() const { return right <= left || bottom <= top; }
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+
+    friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
+};
+
+inline DeviceRect intersect(const DeviceRect& a, const DeviceRect& b) {
+    DeviceRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return r.empty() ? DeviceRect{} : r;
+}
+
+inline DeviceRect bounding(const DeviceRect& a, const DeviceRect& b) {
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+inline DeviceRect offset(const DeviceRect& r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// A set of disjoint rectangles (a clip or damage region).
+using RectList = std::vector<DeviceRect>;
+
+// The intersection of two sets of disjoint rectangles; stays disjoint.
+inline RectList intersect(const RectList& a, const RectList& b) {
+    RectList out;
+    for (const auto& ra : a)
+        for (const auto& rb : b) {
+            DeviceRect r = intersect(ra, rb);
+            if (!r.empty())
+                out.push_back(r);
+        }
+    return out;
+}
+
+inline RectList intersect(const RectList& a, const DeviceRect& b) {
+    RectList out;
+    for (const auto& ra : a) {
+        DeviceRect r = intersect(ra, b);
+        if (!r.empty())
+            out.push_back(r);
+    }
+    return out;
+}
+
+} // namespace win16::gdi

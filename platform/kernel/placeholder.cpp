@@ -1,1 +1,0 @@
-namespace win16 { int kernel_placeholder() { return 0; } }

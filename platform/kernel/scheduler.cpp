@@ -1,0 +1,437 @@
+#include "kernel/scheduler.h"
+
+#include "kernel/clock.h"
+#include "kernel/internal.h"
+#include "kernel/objects.h"
+#include "kernel/session.h"
+
+#include <win16/kernel.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace win16::kernel {
+
+namespace {
+
+// One thread's place in the queue for the system lock.
+struct Waiter {
+    std::condition_variable cv;
+};
+
+} // namespace
+
+class Task {
+public:
+    enum class State { Ready, Running, Waiting, Ended };
+
+    Waiter waiter;
+    HTASK handle;
+    std::string name;
+    HINSTANCE instance;
+    std::function<int()> body;
+    State state = State::Ready;
+    bool wake_pending = false;
+    bool timed_out = false;
+    bool queued = false; // put in line for the lock by whoever made it ready
+    std::optional<uint64_t> deadline;
+    void* data[kTaskSlots] = {};
+    int queue_size = 0;
+    std::optional<int> exit_code;
+};
+
+namespace {
+
+struct Scheduler {
+    std::mutex mutex;          // guards everything below; never the system lock itself
+    Waiter* owner = nullptr;   // holder of the system lock
+    std::deque<Waiter*> ready; // waiting for the lock, first come first served
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<Task>> tasks; // every task of the session
+    size_t live = 0;
+    std::vector<std::function<void(Task*)>> exit_hooks;
+};
+
+Scheduler& sched() {
+    // Never destroyed: task threads may outlive static destruction.
+    static auto* s = new Scheduler;
+    return *s;
+}
+
+thread_local Task* t_task = nullptr;
+thread_local Waiter* t_holding = nullptr;
+
+void acquire(std::unique_lock<std::mutex>& lock, Waiter& w) {
+    Scheduler& s = sched();
+    if (!s.owner && s.ready.empty()) {
+        s.owner = &w;
+    } else {
+        s.ready.push_back(&w);
+        w.cv.wait(lock, [&] { return s.owner == &w; });
+    }
+    t_holding = &w;
+}
+
+void hand_on(std::unique_lock<std::mutex>&) {
+    Scheduler& s = sched();
+    t_holding = nullptr;
+    if (!s.ready.empty()) {
+        s.owner = s.ready.front();
+        s.ready.pop_front();
+        s.owner->cv.notify_one();
+    } else {
+        s.owner = nullptr;
+    }
+    s.changed.notify_all();
+}
+
+// Makes a waiting (or new) task ready: in line for the lock at once, so
+// that a yield right after a wake already lets it run.
+void make_ready_locked(Task* t) {
+    Scheduler& s = sched();
+    t->state = Task::State::Ready;
+    t->queued = true;
+    if (!s.owner && s.ready.empty())
+        s.owner = &t->waiter;
+    else
+        s.ready.push_back(&t->waiter);
+    t->waiter.cv.notify_one();
+}
+
+// The ready task takes the lock: granted already, or in line, or (after a
+// timeout of its own) getting in line now.
+void take_lock_when_ready(std::unique_lock<std::mutex>& lock, Task* t) {
+    Scheduler& s = sched();
+    if (t->queued) {
+        t->waiter.cv.wait(lock, [&] { return s.owner == &t->waiter; });
+        t_holding = &t->waiter;
+        t->queued = false;
+    } else {
+        acquire(lock, t->waiter);
+    }
+    t->state = Task::State::Running;
+}
+
+bool idle_locked() {
+    Scheduler& s = sched();
+    if (s.owner || !s.ready.empty())
+        return false;
+    for (const auto& t : s.tasks) {
+        if (t->state == Task::State::Ended)
+            continue;
+        if (t->state != Task::State::Waiting || t->wake_pending || t->timed_out)
+            return false;
+    }
+    return true;
+}
+
+struct TaskDeadlines final : DeadlineSource {
+    std::optional<uint64_t> next_deadline_us() override {
+        Scheduler& s = sched();
+        std::lock_guard lock(s.mutex);
+        std::optional<uint64_t> earliest;
+        for (const auto& t : s.tasks) {
+            if (t->state == Task::State::Waiting && t->deadline &&
+                (!earliest || *t->deadline < *earliest))
+                earliest = t->deadline;
+        }
+        return earliest;
+    }
+    void fire(uint64_t now) override {
+        Scheduler& s = sched();
+        std::lock_guard lock(s.mutex);
+        for (const auto& t : s.tasks) {
+            if (t->state == Task::State::Waiting && t->deadline && *t->deadline <= now) {
+                t->timed_out = true;
+                make_ready_locked(t.get());
+            }
+        }
+        s.changed.notify_all();
+    }
+};
+
+void run_task(Task* task) {
+    Scheduler& s = sched();
+    t_task = task;
+    {
+        std::unique_lock lock(s.mutex);
+        take_lock_when_ready(lock, task);
+    }
+    int code = 0;
+    try {
+        code = task->body();
+    } catch (const std::exception& e) {
+        debug_output("task " + task->name + " ended by an exception: " + e.what());
+        code = -1;
+    } catch (...) {
+        debug_output("task " + task->name + " ended by an exception");
+        code = -1;
+    }
+    std::vector<std::function<void(Task*)>> hooks;
+    {
+        std::lock_guard lock(s.mutex);
+        hooks = s.exit_hooks;
+    }
+    for (auto& hook : hooks)
+        hook(task);
+    release_task_modules(task);
+    free_task_blocks(task);
+    {
+        std::unique_lock lock(s.mutex);
+        task->exit_code = code;
+        task->state = Task::State::Ended;
+        task->body = nullptr;
+        --s.live;
+        remove_object(task->handle.value);
+        hand_on(lock);
+    }
+    t_task = nullptr;
+}
+
+} // namespace
+
+DeadlineSource* task_deadline_source() {
+    static auto* source = new TaskDeadlines;
+    return source;
+}
+
+Task* current_task() {
+    return t_task;
+}
+
+HTASK task_handle(const Task* task) {
+    return task ? task->handle : HTASK();
+}
+
+Task* find_task(HTASK task) {
+    return find_as<Task>(task.value, ObjectKind::Task);
+}
+
+const std::string& task_name(const Task* task) {
+    static const std::string none;
+    return task ? task->name : none;
+}
+
+HINSTANCE task_instance(const Task* task) {
+    return task ? task->instance : HINSTANCE();
+}
+
+HTASK start_task(std::string name, HINSTANCE instance, std::function<int()> body) {
+    boot_session();
+    Scheduler& s = sched();
+    auto owned = std::make_unique<Task>();
+    Task* task = owned.get();
+    task->name = std::move(name);
+    task->instance = instance;
+    task->body = std::move(body);
+    const uint16_t h = add_object(ObjectKind::Task, task);
+    if (!h)
+        return HTASK();
+    task->handle = HTASK(h);
+    {
+        std::lock_guard lock(s.mutex);
+        s.tasks.push_back(std::move(owned));
+        ++s.live;
+        // In line from the start: tasks run in the order they were started.
+        make_ready_locked(task);
+    }
+    std::thread(run_task, task).detach();
+    return task->handle;
+}
+
+void yield() {
+    Task* t = t_task;
+    if (!t)
+        return;
+    Scheduler& s = sched();
+    std::unique_lock lock(s.mutex);
+    if (s.ready.empty())
+        return;
+    t->state = Task::State::Ready;
+    s.ready.push_back(&t->waiter);
+    hand_on(lock);
+    t->waiter.cv.wait(lock, [&] { return s.owner == &t->waiter; });
+    t_holding = &t->waiter;
+    t->state = Task::State::Running;
+}
+
+void directed_yield(Task* task) {
+    if (task && task != t_task) {
+        Scheduler& s = sched();
+        std::lock_guard lock(s.mutex);
+        auto it = std::find(s.ready.begin(), s.ready.end(), &task->waiter);
+        if (it != s.ready.end()) {
+            s.ready.erase(it);
+            s.ready.push_front(&task->waiter);
+        }
+    }
+    yield();
+}
+
+bool wait_for_work(std::optional<uint64_t> deadline_us) {
+    Task* t = t_task;
+    if (!t)
+        return false;
+    Scheduler& s = sched();
+    std::unique_lock lock(s.mutex);
+    if (t->wake_pending) {
+        t->wake_pending = false;
+        return true;
+    }
+    if (deadline_us && *deadline_us <= now_us())
+        return false;
+    t->state = Task::State::Waiting;
+    t->deadline = deadline_us;
+    t->timed_out = false;
+    hand_on(lock);
+    auto not_waiting = [&] { return t->state != Task::State::Waiting; };
+    if (deadline_us && !is_virtual()) {
+        if (!t->waiter.cv.wait_until(lock, session_time_point(*deadline_us), not_waiting)) {
+            t->timed_out = true;
+            t->state = Task::State::Ready;
+        }
+    } else {
+        t->waiter.cv.wait(lock, not_waiting);
+    }
+    take_lock_when_ready(lock, t);
+    t->deadline.reset();
+    t->timed_out = false;
+    const bool woken = t->wake_pending;
+    t->wake_pending = false;
+    return woken;
+}
+
+void wake(Task* task) {
+    if (!task)
+        return;
+    Scheduler& s = sched();
+    std::lock_guard lock(s.mutex);
+    if (task->state == Task::State::Ended)
+        return;
+    task->wake_pending = true;
+    if (task->state == Task::State::Waiting)
+        make_ready_locked(task);
+    s.changed.notify_all();
+}
+
+void* task_data(const Task* task, int slot) {
+    if (!task || slot < 0 || slot >= kTaskSlots)
+        return nullptr;
+    return task->data[slot];
+}
+
+void set_task_data(Task* task, int slot, void* data) {
+    if (task && slot >= 0 && slot < kTaskSlots)
+        task->data[slot] = data;
+}
+
+int message_queue_size(const Task* task) {
+    return task ? task->queue_size : 0;
+}
+
+void set_message_queue_size(Task* task, int size) {
+    if (task)
+        task->queue_size = size;
+}
+
+void add_task_exit_hook(std::function<void(Task*)> hook) {
+    Scheduler& s = sched();
+    std::lock_guard lock(s.mutex);
+    s.exit_hooks.push_back(std::move(hook));
+}
+
+SystemLockGuard::SystemLockGuard() {
+    if (t_holding)
+        return;
+    Scheduler& s = sched();
+    auto* w = new Waiter;
+    std::unique_lock lock(s.mutex);
+    acquire(lock, *w);
+    m_owned = true;
+    m_waiter = w;
+}
+
+SystemLockGuard::~SystemLockGuard() {
+    if (!m_owned)
+        return;
+    Scheduler& s = sched();
+    {
+        std::unique_lock lock(s.mutex);
+        hand_on(lock);
+    }
+    delete static_cast<Waiter*>(m_waiter);
+}
+
+bool wait_until_idle(std::chrono::milliseconds timeout) {
+    Scheduler& s = sched();
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, timeout, idle_locked);
+}
+
+std::optional<int> wait_for_task(HTASK handle) {
+    Scheduler& s = sched();
+    std::unique_lock lock(s.mutex);
+    // The latest task of that handle (handles are reused only much later).
+    Task* task = nullptr;
+    for (const auto& t : s.tasks) {
+        if (t->handle == handle)
+            task = t.get();
+    }
+    if (!task)
+        return std::nullopt;
+    s.changed.wait(lock, [&] { return task->state == Task::State::Ended; });
+    return task->exit_code;
+}
+
+std::optional<int> task_exit_code(const Task* task) {
+    if (!task)
+        return std::nullopt;
+    std::lock_guard lock(sched().mutex);
+    return task->exit_code;
+}
+
+size_t live_task_count() {
+    Scheduler& s = sched();
+    std::lock_guard lock(s.mutex);
+    return s.live;
+}
+
+void wait_for_all_tasks() {
+    Scheduler& s = sched();
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.live == 0; });
+}
+
+} // namespace win16::kernel
+
+// Win16 calls of this area.
+
+BOOL Yield() {
+    win16::kernel::yield();
+    return TRUE;
+}
+
+HTASK GetCurrentTask() {
+    return win16::kernel::task_handle(win16::kernel::current_task());
+}
+
+BOOL IsTask(HTASK task) {
+    return win16::kernel::find_task(task) != nullptr;
+}
+
+BOOL SetMessageQueue(int size) {
+    // Win16 queues hold at most 120 messages.
+    if (size < 1 || size > 120)
+        return FALSE;
+    win16::kernel::Task* task = win16::kernel::current_task();
+    if (!task)
+        return FALSE;
+    win16::kernel::set_message_queue_size(task, size);
+    return TRUE;
+}

@@ -1,0 +1,171 @@
+#include "kernel/session.h"
+
+#include "kernel/clock.h"
+#include "kernel/internal.h"
+
+#include <win16/kernel.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win16::kernel {
+
+namespace {
+
+struct SessionState {
+    std::once_flag booted;
+    std::mutex hooks_mutex;
+    std::function<void(std::string_view)> capture;
+    std::function<void(const char*)> fatal_hook;
+    std::function<void(std::stop_token)> main_loop;
+    std::condition_variable_any main_loop_set;
+};
+
+SessionState& state() {
+    static auto* s = new SessionState;
+    return *s;
+}
+
+std::filesystem::path home_directory() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/";
+}
+
+// A private directory: ours, no link, no access for anyone else.
+bool private_directory(const std::filesystem::path& dir) {
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return false;
+    if ((st.st_mode & 0077) != 0)
+        return chmod(dir.c_str(), 0700) == 0;
+    return true;
+}
+
+} // namespace
+
+void boot_session() {
+    std::call_once(state().booted, [] {
+        now_us(); // starts the session clock
+        add_deadline_source(task_deadline_source());
+    });
+}
+
+void set_main_loop(std::function<void(std::stop_token)> loop) {
+    {
+        std::lock_guard lock(state().hooks_mutex);
+        state().main_loop = std::move(loop);
+    }
+    state().main_loop_set.notify_all();
+}
+
+std::function<void(std::stop_token)> wait_for_main_loop(std::stop_token stop) {
+    std::unique_lock lock(state().hooks_mutex);
+    state().main_loop_set.wait(lock, stop, [] { return bool(state().main_loop); });
+    return stop.stop_requested() ? nullptr : state().main_loop;
+}
+
+std::filesystem::path windows_directory() {
+    if (const char* dir = std::getenv("ZYM_WINDIR"); dir && *dir)
+        return dir;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return std::filesystem::path(config) / "yuledays";
+    return home_directory() / ".config" / "yuledays";
+}
+
+bool ensure_windows_directory() {
+    std::error_code ec;
+    const std::filesystem::path dir = windows_directory();
+    if (std::filesystem::is_directory(dir, ec))
+        return true;
+    std::filesystem::create_directories(dir.parent_path(), ec);
+    return mkdir(dir.c_str(), 0700) == 0 || std::filesystem::is_directory(dir, ec);
+}
+
+std::optional<std::filesystem::path> runtime_directory() {
+    std::filesystem::path dir;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        dir = std::filesystem::path(runtime) / "yuledays";
+    } else {
+        // Without a runtime directory of the session, a per-user directory
+        // in /tmp, checked like the other so that no one else can plant
+        // files in it.
+        dir = "/tmp/yuledays-" + std::to_string(getuid());
+    }
+    if (!private_directory(dir))
+        return std::nullopt;
+    return dir;
+}
+
+bool debug_enabled() {
+    const char* flag = std::getenv("ZYM_DEBUG");
+    return flag && *flag && std::strcmp(flag, "0") != 0;
+}
+
+void debug_output(std::string_view text) {
+    std::function<void(std::string_view)> capture;
+    {
+        std::lock_guard lock(state().hooks_mutex);
+        capture = state().capture;
+    }
+    if (capture)
+        capture(text);
+    if (debug_enabled()) {
+        std::string line(text);
+        if (line.empty() || line.back() != '\n')
+            line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+}
+
+void set_debug_capture(std::function<void(std::string_view)> capture) {
+    std::lock_guard lock(state().hooks_mutex);
+    state().capture = std::move(capture);
+}
+
+void set_fatal_exit_hook(std::function<void(const char*)> hook) {
+    std::lock_guard lock(state().hooks_mutex);
+    state().fatal_hook = std::move(hook);
+}
+
+} // namespace win16::kernel
+
+void OutputDebugString(LPCSTR text) {
+    win16::kernel::debug_output(text ? text : "");
+}
+
+void FatalAppExit(UINT, LPCSTR message) {
+    std::function<void(const char*)> hook;
+    {
+        std::lock_guard lock(win16::kernel::state().hooks_mutex);
+        hook = win16::kernel::state().fatal_hook;
+    }
+    const char* text = message ? message : "";
+    if (hook)
+        hook(text);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(nullptr);
+    // Other tasks are still running: no static destructors.
+    std::_Exit(1);
+}
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+    const std::string dir = win16::kernel::windows_directory().string();
+    if (!buffer || size == 0)
+        return static_cast<UINT>(dir.size() + 1);
+    if (dir.size() + 1 > size)
+        return static_cast<UINT>(dir.size() + 1); // too small: the size needed
+    std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+    return static_cast<UINT>(dir.size());
+}

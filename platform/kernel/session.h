@@ -1,0 +1,62 @@
+// The session: the platform state of one process, from boot to end.
+//
+// A program built with add_win16_program gets the platform's main(), which
+// boots the session, registers the program module and the libraries it
+// imports, runs each library's entry once, runs WinMain in the program's task
+// and ends the process with WinMain's result once the last task has ended.
+// Tests boot a session of their own with boot_session() (it is also booted
+// on first use of the kernel).
+#pragma once
+
+#include <win16/module.h>
+#include <win16/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace win16::kernel {
+
+// Idempotent.
+void boot_session();
+
+// The whole life of a program process: main() of add_win16_program.
+int run_program_process(int argc, char** argv);
+
+// Runs on the main thread of a program process while its tasks run (the
+// display registers its event pump here, at any time: the main thread picks
+// it up when it is set); stop is requested once the last task has ended, and
+// the loop must then return. Until one is set the main thread just waits.
+void set_main_loop(std::function<void(std::stop_token)> loop);
+
+// Registers the program module whose descriptor is in the shared object
+// dl_handle (null: the executable itself) and starts an instance of it as a
+// task: WinExec without the file checks. Returns the instance (above 31) or
+// a WinExec error code.
+UINT start_program(void* dl_handle, const std::string& cmd_line, UINT show);
+
+// The Windows directory: $ZYM_WINDIR, else $XDG_CONFIG_HOME/yuledays, else
+// ~/.config/yuledays. Not created here (writers create it).
+std::filesystem::path windows_directory();
+// Creates the Windows directory (mode 0700) when missing; false on failure.
+bool ensure_windows_directory();
+// The private runtime directory: $XDG_RUNTIME_DIR/yuledays, or without
+// XDG_RUNTIME_DIR /tmp/yuledays-<uid>; created with mode 0700 and refused
+// (nullopt) when it exists but is a link, another user's or open to others.
+std::optional<std::filesystem::path> runtime_directory();
+
+// The debug sink (OutputDebugString): one line per call, to standard error
+// when ZYM_DEBUG is set, and to the capture when one is installed.
+bool debug_enabled();
+void debug_output(std::string_view text);
+// Installs (or with an empty function removes) the harness's capture.
+void set_debug_capture(std::function<void(std::string_view)> capture);
+
+// Hook through which FatalAppExit shows its text (installed by the
+// windowing layer).
+void set_fatal_exit_hook(std::function<void(const char*)> hook);
+
+} // namespace win16::kernel

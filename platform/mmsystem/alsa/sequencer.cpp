@@ -1,0 +1,368 @@
+#include "mmsystem/alsa/sequencer.h"
+
+#include "kernel/clock.h"
+#include "mmsystem/registry.h"
+#include "mmsystem/settings.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace win16::mmsystem {
+
+std::string alsa_device_name(const std::string& client, const std::string& port) {
+    return fit_product_name(client + ": " + port);
+}
+
+namespace {
+
+constexpr const char* kClientName = "Yuledays";
+
+void alsa_error(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    (void)file;
+    (void)line;
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    std::string message = std::string("ALSA: ") + function + ": " + text;
+    if (err != 0) {
+        message += std::string(" (") + snd_strerror(err) + ")";
+    }
+    midi_debug(message);
+}
+
+class Sequencer;
+
+struct AlsaPort {
+    Sequencer* sequencer = nullptr;
+    int client = 0;
+    int port = 0;
+    std::string name;
+    int own_port = -1;
+    snd_midi_event_t* codec = nullptr;
+    InputSink* sink = nullptr;
+};
+
+class Sequencer {
+public:
+    bool connect() {
+        if (snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
+            m_seq = nullptr;
+            return false;
+        }
+        snd_seq_set_client_name(m_seq, kClientName);
+        m_client = snd_seq_client_id(m_seq);
+        return true;
+    }
+
+    // Every port of every other client but the system's, in order.
+    template <typename Fn> void for_each_port(Fn fn) {
+        snd_seq_client_info_t* client;
+        snd_seq_port_info_t* port;
+        snd_seq_client_info_alloca(&client);
+        snd_seq_port_info_alloca(&port);
+        snd_seq_client_info_set_client(client, -1);
+        while (snd_seq_query_next_client(m_seq, client) >= 0) {
+            const int id = snd_seq_client_info_get_client(client);
+            if (id == SND_SEQ_CLIENT_SYSTEM || id == m_client) {
+                continue;
+            }
+            snd_seq_port_info_set_client(port, id);
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(m_seq, port) >= 0) {
+                if (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT) {
+                    continue;
+                }
+                fn(id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
+                   snd_seq_port_info_get_name(port), snd_seq_port_info_get_capability(port));
+            }
+        }
+    }
+
+    MMRESULT open(AlsaPort& target, bool output) {
+        std::lock_guard lock(m_mutex);
+        if (snd_midi_event_new(kCodecBuffer, &target.codec) < 0) {
+            return MMSYSERR_NOMEM;
+        }
+        snd_midi_event_no_status(target.codec, 1);
+        snd_seq_port_info_t* info;
+        snd_seq_port_info_alloca(&info);
+        const std::string name = (output ? "to " : "from ") + target.name;
+        snd_seq_port_info_set_name(info, name.c_str());
+        snd_seq_port_info_set_capability(info,
+                                         output ? SND_SEQ_PORT_CAP_READ : SND_SEQ_PORT_CAP_WRITE);
+        snd_seq_port_info_set_type(info,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (snd_seq_create_port(m_seq, info) < 0) {
+            snd_midi_event_free(target.codec);
+            target.codec = nullptr;
+            return MMSYSERR_NOMEM;
+        }
+        target.own_port = snd_seq_port_info_get_port(info);
+        const int error =
+            output ? snd_seq_connect_to(m_seq, target.own_port, target.client, target.port)
+                   : snd_seq_connect_from(m_seq, target.own_port, target.client, target.port);
+        if (error < 0) {
+            midi_debug("ALSA: cannot connect to \"" + target.name + "\": " + snd_strerror(error));
+            snd_seq_delete_port(m_seq, target.own_port);
+            snd_midi_event_free(target.codec);
+            target.own_port = -1;
+            target.codec = nullptr;
+            return error == -EBUSY ? MMSYSERR_ALLOCATED : MMSYSERR_ERROR;
+        }
+        if (!output) {
+            m_inputs[target.own_port] = &target;
+            start_reader_locked();
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    void close(AlsaPort& target, bool output) {
+        std::unique_lock lock(m_mutex);
+        if (output) {
+            snd_seq_drain_output(m_seq);
+            snd_seq_disconnect_to(m_seq, target.own_port, target.client, target.port);
+        } else {
+            snd_seq_disconnect_from(m_seq, target.own_port, target.client, target.port);
+            m_inputs.erase(target.own_port);
+            // A delivery in progress may still hold the sink: wait for it.
+            lock.unlock();
+            { std::lock_guard wait(m_delivery); }
+            lock.lock();
+        }
+        snd_seq_delete_port(m_seq, target.own_port);
+        snd_midi_event_free(target.codec);
+        target.own_port = -1;
+        target.codec = nullptr;
+    }
+
+    void send_bytes(AlsaPort& target, const uint8_t* bytes, size_t size) {
+        std::lock_guard lock(m_mutex);
+        snd_midi_event_reset_encode(target.codec);
+        while (size > 0) {
+            snd_seq_event_t event;
+            snd_seq_ev_clear(&event);
+            const long used =
+                snd_midi_event_encode(target.codec, bytes, static_cast<long>(size), &event);
+            if (used <= 0) {
+                break;
+            }
+            bytes += used;
+            size -= static_cast<size_t>(used);
+            if (event.type == SND_SEQ_EVENT_NONE) {
+                continue;
+            }
+            snd_seq_ev_set_source(&event, target.own_port);
+            snd_seq_ev_set_subs(&event);
+            snd_seq_ev_set_direct(&event);
+            snd_seq_event_output_direct(m_seq, &event);
+        }
+    }
+
+    // A system-exclusive message longer than the codec's buffer goes out
+    // as one variable-length event of its own.
+    void send_sysex(AlsaPort& target, const uint8_t* bytes, size_t size) {
+        std::lock_guard lock(m_mutex);
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        snd_seq_ev_set_sysex(&event, static_cast<unsigned>(size), const_cast<uint8_t*>(bytes));
+        snd_seq_ev_set_source(&event, target.own_port);
+        snd_seq_ev_set_subs(&event);
+        snd_seq_ev_set_direct(&event);
+        snd_seq_event_output_direct(m_seq, &event);
+    }
+
+    ~Sequencer() {
+        m_stop = true;
+        if (m_reader.joinable()) {
+            const char byte = 0;
+            (void)!write(m_wake[1], &byte, 1);
+            m_reader.join();
+        }
+    }
+
+private:
+    static constexpr size_t kCodecBuffer = 4096;
+
+    void start_reader_locked() {
+        if (m_reader.joinable() || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return;
+        }
+        m_reader = std::thread([this] { read_loop(); });
+    }
+
+    void read_loop() {
+        std::vector<pollfd> fds;
+        {
+            std::lock_guard lock(m_mutex);
+            const int count = snd_seq_poll_descriptors_count(m_seq, POLLIN);
+            fds.resize(static_cast<size_t>(count) + 1);
+            snd_seq_poll_descriptors(m_seq, fds.data() + 1, static_cast<unsigned>(count), POLLIN);
+        }
+        fds[0] = {m_wake[0], POLLIN, 0};
+        while (!m_stop) {
+            if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+                return;
+            }
+            // The sinks are called without the sequencer's lock: their
+            // callbacks may send on our output ports.
+            std::lock_guard delivering(m_delivery);
+            std::vector<std::pair<InputSink*, std::vector<uint8_t>>> received;
+            {
+                std::lock_guard lock(m_mutex);
+                snd_seq_event_t* event = nullptr;
+                while (snd_seq_event_input(m_seq, &event) >= 0 && event != nullptr) {
+                    decode_locked(*event, received);
+                }
+            }
+            const uint64_t now = kernel::now_us();
+            for (auto& [sink, bytes] : received) {
+                sink->receive(bytes.data(), bytes.size(), now);
+            }
+        }
+    }
+
+    void decode_locked(const snd_seq_event_t& event,
+                       std::vector<std::pair<InputSink*, std::vector<uint8_t>>>& received) {
+        auto it = m_inputs.find(event.dest.port);
+        if (it == m_inputs.end() || it->second->sink == nullptr) {
+            return;
+        }
+        AlsaPort& port = *it->second;
+        if (event.type == SND_SEQ_EVENT_SYSEX) {
+            const auto* data = static_cast<const uint8_t*>(event.data.ext.ptr);
+            received.emplace_back(port.sink, std::vector<uint8_t>(data, data + event.data.ext.len));
+            return;
+        }
+        unsigned char bytes[kCodecBuffer];
+        const long size = snd_midi_event_decode(port.codec, bytes, sizeof bytes, &event);
+        if (size > 0) {
+            received.emplace_back(port.sink, std::vector<uint8_t>(bytes, bytes + size));
+        }
+    }
+
+    snd_seq_t* m_seq = nullptr;
+    int m_client = -1;
+    std::mutex m_mutex;
+    // Held while received bytes are handed to the sinks.
+    std::mutex m_delivery;
+    std::map<int, AlsaPort*> m_inputs;
+    std::thread m_reader;
+    std::atomic<bool> m_stop{false};
+    int m_wake[2] = {-1, -1};
+};
+
+AlsaPort& port_of(void* context) {
+    return *static_cast<AlsaPort*>(context);
+}
+
+class LongSender final : public InputEvents {
+public:
+    explicit LongSender(AlsaPort& port) : m_port(port) {}
+    void short_message(const ShortMessage& m) override {
+        const uint8_t bytes[3] = {m.status, m.data1, m.data2};
+        m_port.sequencer->send_bytes(m_port, bytes, static_cast<size_t>(m.length));
+    }
+    void stray_byte(uint8_t) override {}
+    void sysex_byte(uint8_t byte) override { m_sysex.push_back(byte); }
+    void sysex_end(bool) override {
+        m_port.sequencer->send_sysex(m_port, m_sysex.data(), m_sysex.size());
+        m_sysex.clear();
+    }
+
+private:
+    AlsaPort& m_port;
+    std::vector<uint8_t> m_sysex;
+};
+
+const OutputDriver kOutputDriver = {
+    [](void* c) { return port_of(c).sequencer->open(port_of(c), true); },
+    [](void* c) { port_of(c).sequencer->close(port_of(c), true); },
+    [](void* c, const ShortMessage& m) {
+        const uint8_t bytes[3] = {m.status, m.data1, m.data2};
+        port_of(c).sequencer->send_bytes(port_of(c), bytes, static_cast<size_t>(m.length));
+    },
+    [](void* c, const uint8_t* data, size_t size) {
+        LongSender sender(port_of(c));
+        InputParser parser;
+        for (size_t i = 0; i < size; ++i) {
+            parser.feed(data[i], sender);
+        }
+        return true;
+    },
+    [](void*) {},
+};
+
+const InputDriver kInputDriver = {
+    [](void* c, InputSink* sink) {
+        port_of(c).sink = sink;
+        const MMRESULT result = port_of(c).sequencer->open(port_of(c), false);
+        if (result != MMSYSERR_NOERROR) {
+            port_of(c).sink = nullptr;
+        }
+        return result;
+    },
+    [](void* c) {
+        port_of(c).sequencer->close(port_of(c), false);
+        port_of(c).sink = nullptr;
+    },
+};
+
+} // namespace
+
+void discover_alsa_devices(DeviceRegistry& registry) {
+    snd_lib_error_set_handler(alsa_error);
+    // The sequencer and the port records live for the session, as the
+    // registry's records that point at them do.
+    static Sequencer* sequencer = new Sequencer;
+    static std::deque<AlsaPort> ports;
+    if (!sequencer->connect()) {
+        midi_debug("ALSA: no sequencer, so no ALSA MIDI ports");
+        return;
+    }
+    std::vector<OutputDevice> outputs;
+    std::vector<InputDevice> inputs;
+    sequencer->for_each_port(
+        [&](int client, int port, const char* client_name, const char* port_name, unsigned caps) {
+            const std::string name = alsa_device_name(client_name, port_name);
+            constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+            constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+            if ((caps & kWritable) == kWritable) {
+                ports.push_back({sequencer, client, port, name});
+                OutputDevice device;
+                device.name = name;
+                device.technology = MOD_MIDIPORT;
+                device.driver = &kOutputDriver;
+                device.context = &ports.back();
+                outputs.push_back(std::move(device));
+            }
+            if ((caps & kReadable) == kReadable) {
+                ports.push_back({sequencer, client, port, name});
+                InputDevice device;
+                device.name = name;
+                device.driver = &kInputDriver;
+                device.context = &ports.back();
+                inputs.push_back(std::move(device));
+            }
+        });
+    for (auto& device : outputs) {
+        registry.add_output(std::move(device));
+    }
+    for (auto& device : inputs) {
+        registry.add_input(std::move(device));
+    }
+}
+
+} // namespace win16::mmsystem

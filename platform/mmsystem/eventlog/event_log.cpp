@@ -1,0 +1,115 @@
+// The event log: an output device that writes every message it is sent to
+// a text file, one line each, with the session time in microseconds (the
+// format is described in docs/midi-event-log.md). It exists when WIN.INI
+// [MIDI] EventLog or $ZYM_MIDI_LOG names a file.
+#include "kernel/clock.h"
+#include "mmsystem/registry.h"
+#include "mmsystem/settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace win16::mmsystem {
+
+namespace {
+
+class EventLog {
+public:
+    explicit EventLog(std::string path) : m_path(std::move(path)) {}
+
+    MMRESULT open() {
+        std::lock_guard lock(m_mutex);
+        // The first open of a session starts the file afresh; reopening in
+        // the same session keeps what earlier opens wrote.
+        m_file = std::fopen(m_path.c_str(), m_written ? "ae" : "we");
+        if (m_file == nullptr) {
+            midi_debug("event log: cannot write \"" + m_path + "\": " + std::strerror(errno));
+            return MMSYSERR_ERROR;
+        }
+        m_written = true;
+        line_locked("open", nullptr, 0);
+        return MMSYSERR_NOERROR;
+    }
+
+    void close() {
+        std::lock_guard lock(m_mutex);
+        line_locked("close", nullptr, 0);
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+
+    void line(const char* word, const uint8_t* bytes, size_t size) {
+        std::lock_guard lock(m_mutex);
+        line_locked(word, bytes, size);
+    }
+
+private:
+    void line_locked(const char* word, const uint8_t* bytes, size_t size) {
+        if (m_file == nullptr) {
+            return;
+        }
+        std::string text = std::to_string(kernel::now_us());
+        if (word != nullptr) {
+            text += ' ';
+            text += word;
+        }
+        for (size_t i = 0; i < size; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+            text += hex;
+        }
+        text += '\n';
+        std::fputs(text.c_str(), m_file);
+        // Each line reaches the file at once, for whoever watches it while
+        // the program runs.
+        std::fflush(m_file);
+    }
+
+    const std::string m_path;
+    std::mutex m_mutex;
+    std::FILE* m_file = nullptr;
+    bool m_written = false;
+};
+
+EventLog& log_of(void* context) {
+    return *static_cast<EventLog*>(context);
+}
+
+const OutputDriver kDriver = {
+    [](void* c) { return log_of(c).open(); },
+    [](void* c) { log_of(c).close(); },
+    [](void* c, const ShortMessage& m) {
+        const uint8_t bytes[3] = {m.status, m.data1, m.data2};
+        log_of(c).line(nullptr, bytes, static_cast<size_t>(m.length));
+    },
+    [](void* c, const uint8_t* data, size_t size) {
+        log_of(c).line(nullptr, data, size);
+        return true;
+    },
+    [](void* c) { log_of(c).line("reset", nullptr, 0); },
+};
+
+} // namespace
+
+void discover_event_log_devices(DeviceRegistry& registry) {
+    std::string path = midi_setting("EventLog");
+    if (path.empty()) {
+        path = environment("ZYM_MIDI_LOG");
+    }
+    if (path.empty()) {
+        return;
+    }
+    // Lives for the session, as the registry's record does.
+    static EventLog* log = new EventLog(path);
+    OutputDevice device;
+    device.name = "MIDI Event Log";
+    device.technology = MOD_MIDIPORT;
+    device.driver = &kDriver;
+    device.context = log;
+    registry.add_output(std::move(device));
+}
+
+} // namespace win16::mmsystem

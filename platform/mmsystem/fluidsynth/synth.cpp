@@ -1,0 +1,258 @@
+// The software synthesizer: FluidSynth playing a General MIDI SoundFont,
+// heard through the program's own SDL audio device.
+//
+// Messages reach the synthesizer at once, from whichever thread sends them
+// (FluidSynth's API is thread-safe); SDL's audio thread renders in small
+// blocks, so a note sounds within one block of being sent.
+#include "mmsystem/fluidsynth/soundfont.h"
+#include "mmsystem/registry.h"
+#include "mmsystem/settings.h"
+
+#include <SDL.h>
+#include <fluidsynth.h>
+
+#include <charconv>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace win16::mmsystem {
+
+namespace {
+
+constexpr const char* kProductName = "Yuledays Synthesizer";
+constexpr int kSampleRate = 44100;
+// 256 frames at 44.1 kHz: 5.8 ms from a message to its sound.
+constexpr Uint16 kBlockFrames = 256;
+// FluidSynth's own default (0.2) is quiet next to other programs; this
+// leaves headroom for the carols' several voices without clipping.
+constexpr double kDefaultGain = 0.4;
+
+void forward_log(int level, const char* message, void*) {
+    const char* kind = level <= FLUID_ERR ? "error" : level == FLUID_WARN ? "warning" : "info";
+    midi_debug(std::string("FluidSynth ") + kind + ": " + message);
+}
+
+double configured_gain() {
+    const std::string text = midi_setting("Gain");
+    double gain = kDefaultGain;
+    if (!text.empty()) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), gain);
+        if (error != std::errc() || end != text.data() + text.size() || gain < 0 || gain > 10) {
+            midi_debug("synthesizer: WIN.INI [MIDI] Gain=" + text +
+                       " is not a number from 0 to 10; using the default");
+            gain = kDefaultGain;
+        }
+    }
+    return gain;
+}
+
+// Splits a long buffer into what it holds: system-exclusive messages go to
+// the synthesizer's SysEx handler whole, any other message as it is.
+class LongSplitter final : public InputEvents {
+public:
+    explicit LongSplitter(fluid_synth_t* synth) : m_synth(synth) {}
+    void short_message(const ShortMessage& message) override;
+    void stray_byte(uint8_t) override {}
+    void sysex_byte(uint8_t byte) override { m_sysex.push_back(static_cast<char>(byte)); }
+    void sysex_end(bool complete) override {
+        if (complete && m_sysex.size() >= 2) {
+            fluid_synth_sysex(m_synth, m_sysex.data() + 1, static_cast<int>(m_sysex.size() - 2),
+                              nullptr, nullptr, nullptr, 0);
+        }
+        m_sysex.clear();
+    }
+
+private:
+    fluid_synth_t* m_synth;
+    std::vector<char> m_sysex;
+};
+
+void apply(fluid_synth_t* synth, const ShortMessage& m) {
+    const int channel = m.status & 0x0F;
+    switch (m.status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, m.data1);
+        break;
+    case 0x90:
+        if (m.data2 == 0) {
+            fluid_synth_noteoff(synth, channel, m.data1);
+        } else {
+            fluid_synth_noteon(synth, channel, m.data1, m.data2);
+        }
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, m.data1, m.data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, m.data1, m.data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, m.data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, m.data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, channel, m.data1 | (m.data2 << 7));
+        break;
+    default:
+        if (m.status == 0xFF) {
+            fluid_synth_system_reset(synth);
+        }
+        break;
+    }
+}
+
+void LongSplitter::short_message(const ShortMessage& message) {
+    apply(m_synth, message);
+}
+
+class Synthesizer {
+public:
+    explicit Synthesizer(std::string soundfont) : m_soundfont(std::move(soundfont)) {}
+
+    MMRESULT open() {
+        std::lock_guard lock(m_mutex);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            midi_debug(std::string("synthesizer: no audio: ") + SDL_GetError());
+            return MMSYSERR_NOTENABLED;
+        }
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = kBlockFrames;
+        want.callback = &Synthesizer::render;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        m_audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (m_audio == 0) {
+            midi_debug(std::string("synthesizer: cannot open an audio device: ") + SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return MMSYSERR_ALLOCATED;
+        }
+        if (!load(have.freq)) {
+            SDL_CloseAudioDevice(m_audio);
+            m_audio = 0;
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return MMSYSERR_ERROR;
+        }
+        SDL_PauseAudioDevice(m_audio, 0);
+        return MMSYSERR_NOERROR;
+    }
+
+    void close() {
+        std::lock_guard lock(m_mutex);
+        SDL_CloseAudioDevice(m_audio);
+        m_audio = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The next client starts from a synthesizer in its power-on state.
+        fluid_synth_system_reset(m_synth);
+    }
+
+    void send_short(const ShortMessage& message) { apply(m_synth, message); }
+
+    void send_long(const uint8_t* data, size_t size) {
+        LongSplitter splitter(m_synth);
+        InputParser parser;
+        for (size_t i = 0; i < size; ++i) {
+            parser.feed(data[i], splitter);
+        }
+    }
+
+    void reset() {
+        // Note-offs leave voices that the sustain pedal holds; cut every
+        // voice and lift the pedals.
+        fluid_synth_all_sounds_off(m_synth, -1);
+        for (int channel = 0; channel < 16; ++channel) {
+            fluid_synth_cc(m_synth, channel, 64, 0);
+        }
+    }
+
+private:
+    // The SoundFont is loaded at the first open and kept for the session.
+    bool load(int sample_rate) {
+        if (m_synth != nullptr && m_rate == sample_rate) {
+            return true;
+        }
+        if (m_synth != nullptr) {
+            delete_fluid_synth(m_synth);
+            delete_fluid_settings(m_settings);
+            m_synth = nullptr;
+        }
+        m_settings = new_fluid_settings();
+        fluid_settings_setnum(m_settings, "synth.sample-rate", sample_rate);
+        fluid_settings_setnum(m_settings, "synth.gain", configured_gain());
+        m_synth = new_fluid_synth(m_settings);
+        if (m_synth == nullptr ||
+            fluid_synth_sfload(m_synth, m_soundfont.c_str(), 1) == FLUID_FAILED) {
+            midi_debug("synthesizer: cannot load the SoundFont \"" + m_soundfont + "\"");
+            if (m_synth != nullptr) {
+                delete_fluid_synth(m_synth);
+            }
+            delete_fluid_settings(m_settings);
+            m_synth = nullptr;
+            m_settings = nullptr;
+            return false;
+        }
+        m_rate = sample_rate;
+        midi_debug("synthesizer: SoundFont \"" + m_soundfont + "\" at " +
+                   std::to_string(sample_rate) + " Hz");
+        return true;
+    }
+
+    static void render(void* userdata, Uint8* stream, int length) {
+        auto* self = static_cast<Synthesizer*>(userdata);
+        const int frames = length / static_cast<int>(2 * sizeof(float));
+        auto* samples = reinterpret_cast<float*>(stream);
+        fluid_synth_write_float(self->m_synth, frames, samples, 0, 2, samples, 1, 2);
+    }
+
+    const std::string m_soundfont;
+    std::mutex m_mutex;
+    fluid_settings_t* m_settings = nullptr;
+    fluid_synth_t* m_synth = nullptr;
+    int m_rate = 0;
+    SDL_AudioDeviceID m_audio = 0;
+};
+
+Synthesizer& synth_of(void* context) {
+    return *static_cast<Synthesizer*>(context);
+}
+
+const OutputDriver kDriver = {
+    [](void* c) { return synth_of(c).open(); },
+    [](void* c) { synth_of(c).close(); },
+    [](void* c, const ShortMessage& m) { synth_of(c).send_short(m); },
+    [](void* c, const uint8_t* data, size_t size) {
+        synth_of(c).send_long(data, size);
+        return true;
+    },
+    [](void* c) { synth_of(c).reset(); },
+};
+
+} // namespace
+
+void discover_synth_devices(DeviceRegistry& registry) {
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+        fluid_set_log_function(level, level <= FLUID_WARN ? forward_log : nullptr, nullptr);
+    }
+    const auto soundfont = find_soundfont();
+    if (!soundfont) {
+        return;
+    }
+    // Lives for the session, as the registry's record does.
+    static Synthesizer* synth = new Synthesizer(*soundfont);
+    OutputDevice device;
+    device.name = kProductName;
+    device.technology = MOD_SYNTH;
+    device.voices = 16;
+    device.notes = 256;
+    device.channel_mask = 0xFFFF;
+    device.driver = &kDriver;
+    device.context = synth;
+    registry.add_output(std::move(device));
+}
+
+} // namespace win16::mmsystem

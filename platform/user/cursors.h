@@ -1,0 +1,13 @@
+// Cursor and icon images, for the screen and the harness.
+#pragma once
+
+#include "user/screen.h"
+#include "win16/user.h"
+
+namespace win16::user {
+
+// Null for a handle that names no cursor (or icon).
+const CursorImage* cursor_image(HCURSOR cursor);
+const CursorImage* icon_image(HICON icon);
+
+} // namespace win16::user

@@ -1,0 +1,191 @@
+// DefWindowProc: what a window does with the messages its procedure leaves.
+#include <algorithm>
+#include <cstring>
+
+#include "user/geometry.h"
+#include "user/input.h"
+#include "user/nonclient.h"
+#include "user/paint.h"
+#include "user/state.h"
+#include "user/system.h"
+#include "win16/gdi.h"
+
+using namespace win16::user;
+namespace gdi = win16::gdi;
+namespace kernel = win16::kernel;
+
+namespace {
+
+LRESULT erase_background(Window* w, HDC dc) {
+    HBRUSH brush = resolve_brush(w->cls ? w->cls->background : HBRUSH());
+    if (!brush)
+        return 0;
+    RECT rc{0, 0, static_cast<int16_t>(w->client.width()),
+            static_cast<int16_t>(w->client.height())};
+    FillRect(dc, &rc, brush);
+    return 1;
+}
+
+LRESULT set_cursor(Window* w, WPARAM wParam, LPARAM lParam) {
+    // A parent decides first for its children.
+    if (w->is_child() && w->parent) {
+        if (SendMessage(w->parent->hwnd, WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+    }
+    int hit = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+    if (hit == HTCLIENT) {
+        // Only the window under the pointer sets its class cursor; a parent
+        // asked first leaves it to the child.
+        if (HWND(static_cast<uint16_t>(wParam)) != w->hwnd)
+            return FALSE;
+        if (w->cls && w->cls->cursor) {
+            SetCursor(w->cls->cursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (hit == HTERROR && HIWORD(static_cast<DWORD>(lParam)) == WM_LBUTTONDOWN)
+        MessageBeep(0);
+    SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
+    return FALSE;
+}
+
+} // namespace
+
+extern "C" LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return 0;
+    switch (message) {
+    case WM_NCCREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+        if (cs && cs->lpszName)
+            w->text = cs->lpszName;
+        return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+        auto* r = reinterpret_cast<RECT*>(lParam); // first member in both forms
+        if (r)
+            *r = to_rect(client_for(w->style, w->ex_style, to_device(*r)));
+        return 0;
+    }
+    case WM_NCHITTEST:
+        return hit_test(w, static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                        static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam))));
+    case WM_NCPAINT:
+        draw_nonclient(w);
+        return 0;
+    case WM_NCACTIVATE:
+        w->active_caption = wParam != 0;
+        draw_nonclient(w);
+        return TRUE;
+    case WM_SETTEXT: {
+        auto* text = reinterpret_cast<LPCSTR>(lParam);
+        w->text = text ? text : "";
+        if (has_caption(w->style))
+            draw_nonclient(w);
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        auto* buffer = reinterpret_cast<LPSTR>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        size_t n = std::min<size_t>(wParam - 1, w->text.size());
+        std::memcpy(buffer, w->text.data(), n);
+        buffer[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->text.size());
+    case WM_ERASEBKGND:
+        return erase_background(w, HDC(static_cast<uint16_t>(wParam)));
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case SC_MOVE: {
+            POINT pt{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                     static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+            drag_window(w, pt);
+            return 0;
+        }
+        case SC_MAXIMIZE:
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+            return 0;
+        case SC_RESTORE:
+            ShowWindow(hwnd, SW_RESTORE);
+            return 0;
+        default:
+            return 0;
+        }
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTCAPTION && !w->maximized)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
+        return 0;
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTSYSMENU)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the top-level window through its system command.
+        if (wParam == VK_F4 && (lParam & (1L << 29)))
+            SendMessage(top_level_of(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            SetFocus(hwnd);
+        return 0;
+    case WM_SETCURSOR:
+        return set_cursor(w, wParam, lParam);
+    case WM_MOUSEACTIVATE:
+        if (w->is_child() && w->parent) {
+            if (LRESULT r = SendMessage(w->parent->hwnd, WM_MOUSEACTIVATE, wParam, lParam))
+                return r;
+        }
+        return MA_ACTIVATE;
+    case WM_WINDOWPOSCHANGED: {
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!wp)
+            return 0;
+        if (!(wp->flags & SWP_NOMOVE)) {
+            int ox, oy;
+            child_origin(w->parent, ox, oy);
+            SendMessage(hwnd, WM_MOVE, 0,
+                        MAKELPARAM(static_cast<WORD>(w->client.left - ox),
+                                   static_cast<WORD>(w->client.top - oy)));
+        }
+        if (!(wp->flags & SWP_NOSIZE) || (wp->flags & SWP_FRAMECHANGED)) {
+            if (Window* again = find_window(hwnd))
+                SendMessage(hwnd, WM_SIZE, again->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                            MAKELPARAM(static_cast<WORD>(again->client.width()),
+                                       static_cast<WORD>(again->client.height())));
+        }
+        return 0;
+    }
+    case WM_CTLCOLOR: {
+        HDC dc = HDC(static_cast<uint16_t>(wParam));
+        SetTextColor(dc, sys_color(COLOR_WINDOWTEXT));
+        SetBkColor(dc, sys_color(COLOR_WINDOW));
+        return static_cast<LRESULT>(sys_brush(COLOR_WINDOW).value);
+    }
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
+    case WM_QUERYENDSESSION:
+    case WM_QUERYOPEN:
+        return TRUE;
+    default:
+        return 0;
+    }
+}

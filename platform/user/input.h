@@ -1,0 +1,48 @@
+// Input: the system queue, its routing to windows, focus, activation,
+// capture and the key state.
+//
+// The screen (and the harness) put raw input into the one system queue; a
+// task takes the event at the head when it is for one of its windows and
+// turns it into messages then, so the order of input is kept across tasks
+// and the window under the pointer is found when the message is made.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "user/state.h"
+
+namespace win16::user {
+
+struct MessageQueue;
+
+enum class MouseButton { Left, Right, Middle };
+
+// Raw input, from any thread that holds the system lock (the screen's pump
+// under a SystemLockGuard, the harness). Coordinates are screen pixels.
+void inject_mouse_move(int x, int y);
+void inject_mouse_button(MouseButton button, bool down, int x, int y);
+void inject_key(int vkey, bool down);
+void inject_desktop_focus(bool focused);
+void inject_drop(int x, int y, std::vector<std::string> files);
+// True while events wait in the system queue.
+bool system_queue_busy();
+
+// The pointer position (any thread).
+POINT cursor_position();
+
+bool take_input_message(MessageQueue& q, MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+bool has_input_for(const MessageQueue& q);
+// The character TranslateMessage makes of a key with the current shift
+// state, 0 for none (US keyboard layout).
+int character_of_key(WPARAM vkey);
+
+// Activation in Windows' order: WM_NCACTIVATE and WM_ACTIVATE to the old
+// window, WM_ACTIVATEAPP to the tasks that lose and gain, then the new
+// window's WM_NCACTIVATE and WM_ACTIVATE (whose default sets the focus).
+void activate_window(Window* w, int how);
+// A window is hidden or goes away: capture, focus and activation leave it.
+void window_going_away(Window* w);
+void window_disabled(Window* w);
+
+} // namespace win16::user

@@ -1,0 +1,125 @@
+#include "user/lifecycle.h"
+
+#include <cstdio>
+
+#include "user/input.h"
+#include "user/paint.h"
+#include "user/queue.h"
+#include "user/screen.h"
+#include "user/state.h"
+#include "user/timers.h"
+#include "win16/user.h"
+
+// The message box of the dialog manager, when it is linked in.
+extern "C" int MessageBox(HWND, LPCSTR, LPCSTR, UINT) __attribute__((weak));
+
+namespace win16::user {
+
+void end_task_windows(kb::Task* task);
+
+namespace {
+
+bool g_ready = false;
+
+LRESULT desktop_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT || message == WM_ERASEBKGND) {
+        paint_desktop(visible_region(state().desktop, true));
+        return 1;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void task_ended(kb::Task* task) {
+    end_task_windows(task);
+    auto& s = state();
+    if (s.active_task == task)
+        s.active_task = nullptr;
+    if (std::shared_ptr<MessageQueue> q = queue_of_task(task))
+        kill_queue_timers(*q);
+    end_task_queue(task);
+}
+
+} // namespace
+
+WindowClass* register_system_class(const WNDCLASS& wc);
+
+void ensure_window_manager() {
+    if (g_ready)
+        return;
+    g_ready = true;
+    kernel::add_task_exit_hook(task_ended);
+    kernel::set_fatal_exit_hook([](const char* text) {
+        if (MessageBox && kb::current())
+            MessageBox(HWND(), text, "Application Error",
+                       0x0010 | 0x1000); // stop icon, system modal
+    });
+
+    int w = 0, h = 0;
+    screen_size(w, h);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = desktop_proc;
+    wc.lpszClassName = "#32769";
+    wc.hbrBackground = HBRUSH(static_cast<uint16_t>(COLOR_BACKGROUND + 1));
+    WindowClass* cls = register_system_class(wc);
+
+    auto d = std::make_unique<Window>();
+    Window* desk = d.get();
+    desk->cls = cls;
+    desk->proc = desktop_proc;
+    desk->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    desk->rect = desk->client = {0, 0, w, h};
+    desk->created = true;
+    allocate_window_handle(std::move(d));
+    ++cls->windows;
+    state().desktop = desk;
+    paint_desktop(visible_region(desk, true));
+    SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
+}
+
+void screen_resized(int width, int height) {
+    Window* d = state().desktop;
+    if (!d)
+        return;
+    d->rect = d->client = {0, 0, width, height};
+    invalidate_everything();
+}
+
+void end_session_now(const std::vector<HWND>& tops) {
+    for (HWND h : tops)
+        if (IsWindow(h))
+            SendMessage(h, WM_ENDSESSION, TRUE, 0);
+    // The tasks end: each leaves its message loop.
+    std::vector<std::shared_ptr<MessageQueue>> queues;
+    for (auto& [hwnd, q] : top_level_posting_queues())
+        queues.push_back(q);
+    for (auto& q : queues) {
+        {
+            std::lock_guard lock(q->posted_mutex);
+            if (!q->alive)
+                continue;
+        }
+        q->quit = true;
+        kb::wake(q->task);
+    }
+}
+
+void request_session_end() {
+    kernel::start_task("session end", HINSTANCE(), [] {
+        std::vector<HWND> tops;
+        for (Window* w : top_level_windows())
+            tops.push_back(w->hwnd);
+        for (HWND h : tops)
+            if (IsWindow(h))
+                SendMessage(h, WM_QUERYENDSESSION, 0, 0);
+        end_session_now(tops);
+        return 0;
+    });
+}
+
+void request_close_main_windows() {
+    for (Window* w : top_level_windows())
+        if (w->visible() && !w->owner && !w->destroying)
+            PostMessage(w->hwnd, WM_CLOSE, 0, 0);
+}
+
+} // namespace win16::user

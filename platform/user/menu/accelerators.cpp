@@ -1,0 +1,95 @@
+#include "user/menu/accelerators.h"
+
+#include "user/menu/handle_map.h"
+#include "user/menu/table_resources.h"
+
+namespace win16::user::menu {
+namespace {
+
+struct AcceleratorObject {
+    std::vector<ACCEL> entries;
+};
+
+HandleMap<AcceleratorObject>& accelerators() {
+    static HandleMap<AcceleratorObject> table(0xF001, 0xFEFF);
+    return table;
+}
+
+} // namespace
+
+std::optional<WORD> match_accelerator(const std::vector<ACCEL>& table, UINT message, WPARAM key,
+                                      KeyModifiers modifiers) {
+    const bool key_message = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    const bool char_message = message == WM_CHAR || message == WM_SYSCHAR;
+    if (!key_message && !char_message) {
+        return std::nullopt;
+    }
+    if (message == WM_SYSKEYDOWN || message == WM_SYSCHAR) {
+        modifiers.alt = true;
+    }
+    for (const ACCEL& entry : table) {
+        const bool virt = (entry.fVirt & FVIRTKEY) != 0;
+        if (entry.key != key) {
+            continue;
+        }
+        if (virt && key_message) {
+            if (((entry.fVirt & FSHIFT) != 0) == modifiers.shift &&
+                ((entry.fVirt & FCONTROL) != 0) == modifiers.control &&
+                ((entry.fVirt & FALT) != 0) == modifiers.alt) {
+                return entry.cmd;
+            }
+        } else if (!virt && char_message) {
+            // A character already carries Shift and Ctrl; only Alt tells
+            // WM_SYSCHAR from WM_CHAR.
+            if (((entry.fVirt & FALT) != 0) == modifiers.alt) {
+                return entry.cmd;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace win16::user::menu
+
+using namespace win16::user::menu;
+
+extern "C" {
+
+HACCEL LoadAcceleratorsIndirect(const AcceleratorTable* lpTable) {
+    if (lpTable == nullptr || (lpTable->count > 0 && lpTable->entries == nullptr)) {
+        return HACCEL();
+    }
+    auto object = std::make_unique<AcceleratorObject>();
+    object->entries.assign(lpTable->entries, lpTable->entries + lpTable->count);
+    return HACCEL(accelerators().add(std::move(object)));
+}
+
+HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR lpTableName) {
+    auto table = win16::user::load_table_resource<AcceleratorTable>(hInstance, lpTableName, 9);
+    return table ? LoadAcceleratorsIndirect(&*table) : HACCEL();
+}
+
+BOOL DestroyAccelerators(HACCEL hAccel) {
+    return accelerators().take(static_cast<uint16_t>(hAccel)) ? TRUE : FALSE;
+}
+
+int TranslateAccelerator(HWND hwnd, HACCEL hAccel, MSG* lpMsg) {
+    AcceleratorObject* object = accelerators().find(static_cast<uint16_t>(hAccel));
+    if (object == nullptr || lpMsg == nullptr || !hwnd) {
+        return 0;
+    }
+    KeyModifiers modifiers;
+    modifiers.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    modifiers.control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    modifiers.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    auto command = match_accelerator(object->entries, lpMsg->message, lpMsg->wParam, modifiers);
+    if (!command) {
+        return 0;
+    }
+    // The window has no menu bar of its own here, so a greyed item of a
+    // popup never stops the command: the keys work whatever the menu shows.
+    SendMessage(hwnd, WM_COMMAND, *command, MAKELPARAM(0, 1));
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,27 @@
+// Measuring and drawing a popup menu.
+#pragma once
+
+#include <vector>
+
+#include "user/menu/menu_model.h"
+#include "win16/gdi.h"
+
+namespace win16::user::menu {
+
+struct PopupLayout {
+    int width = 0;
+    int height = 0;
+    int check_width = 0;  // the column of check marks, left of the texts
+    int accel_left = 0;   // where right-aligned accelerator texts may begin
+    int arrow_width = 0;  // the column of submenu arrows
+    std::vector<RECT> items; // client coordinates, one per item
+};
+
+constexpr int kPopupBorder = 2;
+
+PopupLayout layout_popup(HDC dc, const Menu& menu);
+
+// Draws the whole popup; `selected` is -1 for none.
+void draw_popup(HDC dc, const Menu& menu, const PopupLayout& layout, int selected);
+
+} // namespace win16::user::menu

@@ -1,0 +1,453 @@
+// TrackPopupMenu: popup windows and the menu's own message loop.
+//
+// The loop holds the mouse capture on the first popup and reads the task's
+// queue itself: mouse and keyboard input drive the menu, everything else
+// (timers, posted messages, painting) is dispatched as usual, so a
+// program's windows keep working while a menu is open.
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "user/menu/popup_layout.h"
+#include "win16/user_menus.h"
+
+namespace win16::user::menu {
+namespace {
+
+constexpr char kPopupClass[] = "#32768";
+
+struct Level {
+    uint16_t menu = 0;
+    HWND window;
+    int selected = -1;
+    RECT screen{};
+    PopupLayout layout;
+};
+
+struct Tracker {
+    HWND owner;
+    UINT flags = 0;
+    std::vector<Level> levels;
+    bool done = false;
+    bool chosen = false;
+    UINT command = 0;
+};
+
+Tracker* g_tracker = nullptr;
+bool g_class_registered = false;
+
+Level* level_of(HWND hwnd) {
+    if (g_tracker == nullptr) {
+        return nullptr;
+    }
+    for (Level& level : g_tracker->levels) {
+        if (level.window == hwnd) {
+            return &level;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT CALLBACK popup_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        Level* level = level_of(hwnd);
+        Menu* menu = level != nullptr ? find_menu(level->menu) : nullptr;
+        if (menu != nullptr) {
+            HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            draw_popup(dc, *menu, level->layout, level->selected);
+            SelectObject(dc, old);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+void register_popup_class() {
+    if (g_class_registered) {
+        return;
+    }
+    g_class_registered = true;
+    WNDCLASS wc{};
+    wc.style = CS_GLOBALCLASS | CS_SAVEBITS;
+    wc.lpfnWndProc = popup_proc;
+    wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
+    wc.lpszClassName = kPopupClass;
+    RegisterClass(&wc);
+}
+
+void menu_select(Tracker& t, const Level& level) {
+    Menu* menu = find_menu(level.menu);
+    if (menu == nullptr || level.selected < 0) {
+        return;
+    }
+    const MenuItem& item = menu->items[static_cast<std::size_t>(level.selected)];
+    SendMessage(t.owner, WM_MENUSELECT, static_cast<WPARAM>(item.id),
+                MAKELPARAM(static_cast<WORD>(item.flags | MF_MOUSESELECT), level.menu));
+}
+
+// Opens `menu` as a new level at a screen point (its top-left corner), or
+// beside `beside` when it is a submenu.
+bool open_level(Tracker& t, uint16_t menu_handle, int index_in_parent, POINT at,
+                const RECT* beside) {
+    SendMessage(t.owner, WM_INITMENUPOPUP, menu_handle,
+                MAKELPARAM(static_cast<WORD>(index_in_parent), FALSE));
+    Menu* menu = find_menu(menu_handle);
+    if (menu == nullptr) {
+        return false;
+    }
+    Level level;
+    level.menu = menu_handle;
+    HDC dc = GetDC(HWND());
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    level.layout = layout_popup(dc, *menu);
+    SelectObject(dc, old);
+    ReleaseDC(HWND(), dc);
+    const int w = level.layout.width;
+    const int h = level.layout.height;
+    const int screen_w = GetSystemMetrics(SM_CXSCREEN);
+    const int screen_h = GetSystemMetrics(SM_CYSCREEN);
+    int x = at.x;
+    int y = at.y;
+    if (beside != nullptr) {
+        x = beside->right - 3;
+        if (x + w > screen_w) {
+            x = beside->left - w + 3;
+        }
+    } else if (t.flags & TPM_RIGHTALIGN) {
+        x -= w;
+    } else if (t.flags & TPM_CENTERALIGN) {
+        x -= w / 2;
+    }
+    if (x + w > screen_w) {
+        x = screen_w - w;
+    }
+    if (y + h > screen_h) {
+        y = beside != nullptr ? screen_h - h : std::max(0, y - h);
+    }
+    x = std::max(0, x);
+    y = std::max(0, y);
+    level.screen = RECT{static_cast<int16_t>(x), static_cast<int16_t>(y),
+                        static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
+    level.window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, x, y, w, h, t.owner,
+                                  HMENU(), HINSTANCE(), nullptr);
+    if (!level.window) {
+        return false;
+    }
+    t.levels.push_back(level);
+    ShowWindow(level.window, SW_SHOWNA);
+    UpdateWindow(level.window);
+    return true;
+}
+
+void close_levels_above(Tracker& t, std::size_t keep) {
+    while (t.levels.size() > keep) {
+        DestroyWindow(t.levels.back().window);
+        t.levels.pop_back();
+    }
+}
+
+void select_item(Tracker& t, std::size_t depth, int index) {
+    Level& level = t.levels[depth];
+    if (level.selected != index) {
+        level.selected = index;
+        InvalidateRect(level.window, nullptr, FALSE);
+        menu_select(t, level);
+    }
+}
+
+// Opens the selected item's submenu as the next level.
+bool open_selected(Tracker& t, std::size_t depth, bool select_first) {
+    Level& level = t.levels[depth];
+    Menu* menu = find_menu(level.menu);
+    if (menu == nullptr || level.selected < 0) {
+        return false;
+    }
+    const MenuItem item = menu->items[static_cast<std::size_t>(level.selected)];
+    if (!item.is_popup() || item.is_inactive()) {
+        return false;
+    }
+    if (t.levels.size() > depth + 1 && t.levels[depth + 1].menu == item.id) {
+        return true;
+    }
+    close_levels_above(t, depth + 1);
+    RECT row = level.layout.items[static_cast<std::size_t>(level.selected)];
+    OffsetRect(&row, level.screen.left, level.screen.top);
+    RECT beside{level.screen.left, row.top, level.screen.right, row.bottom};
+    POINT at{beside.right, static_cast<int16_t>(row.top - kPopupBorder)};
+    if (!open_level(t, static_cast<uint16_t>(item.id), level.selected, at, &beside)) {
+        return false;
+    }
+    if (select_first) {
+        Menu* sub = find_menu(t.levels.back().menu);
+        for (std::size_t i = 0; sub != nullptr && i < sub->items.size(); ++i) {
+            if (!sub->items[i].is_separator()) {
+                select_item(t, t.levels.size() - 1, static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void choose(Tracker& t, const MenuItem& item) {
+    t.done = true;
+    t.chosen = true;
+    t.command = item.id;
+}
+
+// The level and item under a screen point; item -1 over a border or a
+// separator; level -1 outside every popup.
+std::pair<int, int> hit(const Tracker& t, POINT p) {
+    for (int d = static_cast<int>(t.levels.size()) - 1; d >= 0; --d) {
+        const Level& level = t.levels[static_cast<std::size_t>(d)];
+        if (!PtInRect(&level.screen, p)) {
+            continue;
+        }
+        const POINT local{static_cast<int16_t>(p.x - level.screen.left),
+                          static_cast<int16_t>(p.y - level.screen.top)};
+        const Menu* menu = find_menu(level.menu);
+        for (std::size_t i = 0; menu != nullptr && i < level.layout.items.size(); ++i) {
+            if (PtInRect(&level.layout.items[i], local)) {
+                return {d, menu->items[i].is_separator() ? -1 : static_cast<int>(i)};
+            }
+        }
+        return {d, -1};
+    }
+    return {-1, -1};
+}
+
+void mouse_move(Tracker& t, POINT p) {
+    const auto [depth, index] = hit(t, p);
+    if (depth < 0 || index < 0) {
+        return;
+    }
+    const auto d = static_cast<std::size_t>(depth);
+    select_item(t, d, index);
+    const MenuItem item = find_menu(t.levels[d].menu)->items[static_cast<std::size_t>(index)];
+    if (item.is_popup() && !item.is_inactive()) {
+        // Submenus open on hover.
+        open_selected(t, d, false);
+    } else {
+        close_levels_above(t, d + 1);
+    }
+}
+
+void button_up(Tracker& t, POINT p) {
+    const auto [depth, index] = hit(t, p);
+    if (depth < 0 || index < 0) {
+        return;
+    }
+    const MenuItem item =
+        find_menu(t.levels[static_cast<std::size_t>(depth)].menu)->items[static_cast<std::size_t>(index)];
+    if (!item.is_popup() && !item.is_inactive()) {
+        choose(t, item);
+    }
+}
+
+void move_selection(Tracker& t, int step) {
+    Level& level = t.levels.back();
+    Menu* menu = find_menu(level.menu);
+    if (menu == nullptr || menu->items.empty()) {
+        return;
+    }
+    const int n = static_cast<int>(menu->items.size());
+    int i = level.selected;
+    for (int tries = 0; tries < n; ++tries) {
+        i = i < 0 ? (step > 0 ? 0 : n - 1) : ((i + step) % n + n) % n;
+        if (!menu->items[static_cast<std::size_t>(i)].is_separator()) {
+            select_item(t, t.levels.size() - 1, i);
+            return;
+        }
+    }
+}
+
+void activate_selected(Tracker& t) {
+    const std::size_t depth = t.levels.size() - 1;
+    Level& level = t.levels[depth];
+    Menu* menu = find_menu(level.menu);
+    if (menu == nullptr || level.selected < 0) {
+        return;
+    }
+    const MenuItem item = menu->items[static_cast<std::size_t>(level.selected)];
+    if (item.is_popup()) {
+        open_selected(t, depth, true);
+    } else if (!item.is_inactive()) {
+        choose(t, item);
+    } else {
+        // Enter on a greyed item closes the menu without a command.
+        t.done = true;
+    }
+}
+
+void mnemonic(Tracker& t, WPARAM ch) {
+    const std::size_t depth = t.levels.size() - 1;
+    Menu* menu = find_menu(t.levels[depth].menu);
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (std::size_t i = 0; menu != nullptr && i < menu->items.size(); ++i) {
+        if (!menu->items[i].is_separator() && mnemonic_of(menu->items[i].text) == letter) {
+            select_item(t, depth, static_cast<int>(i));
+            if (!menu->items[i].is_inactive()) {
+                activate_selected(t);
+            }
+            return;
+        }
+    }
+    MessageBeep(0);
+}
+
+void key_down(Tracker& t, MSG& msg) {
+    switch (msg.wParam) {
+    case VK_UP:
+        move_selection(t, -1);
+        break;
+    case VK_DOWN:
+        move_selection(t, 1);
+        break;
+    case VK_RIGHT:
+        open_selected(t, t.levels.size() - 1, true);
+        break;
+    case VK_LEFT:
+        if (t.levels.size() > 1) {
+            close_levels_above(t, t.levels.size() - 1);
+        }
+        break;
+    case VK_RETURN:
+        activate_selected(t);
+        break;
+    case VK_ESCAPE:
+        if (t.levels.size() > 1) {
+            close_levels_above(t, t.levels.size() - 1);
+        } else {
+            t.done = true;
+        }
+        break;
+    case VK_MENU:
+    case VK_F10:
+        t.done = true;
+        break;
+    default:
+        // Letters become characters for the mnemonics.
+        TranslateMessage(&msg);
+        break;
+    }
+}
+
+POINT screen_point(const MSG& msg) {
+    POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(msg.lParam))),
+            static_cast<int16_t>(HIWORD(static_cast<DWORD>(msg.lParam)))};
+    if (msg.hwnd) {
+        ClientToScreen(msg.hwnd, &p);
+    }
+    return p;
+}
+
+} // namespace
+
+} // namespace win16::user::menu
+
+using namespace win16::user::menu;
+
+extern "C" {
+
+BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd,
+                    const RECT* lprc) {
+    (void)nReserved;
+    (void)lprc;
+    if (g_tracker != nullptr || find_menu(static_cast<uint16_t>(hMenu)) == nullptr ||
+        !IsWindow(hwnd)) {
+        return FALSE;
+    }
+    register_popup_class();
+    Tracker tracker;
+    tracker.owner = hwnd;
+    tracker.flags = fuFlags;
+    g_tracker = &tracker;
+
+    SendMessage(hwnd, WM_INITMENU, static_cast<uint16_t>(hMenu), 0);
+    const POINT at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    if (!open_level(tracker, static_cast<uint16_t>(hMenu), 0, at, nullptr)) {
+        g_tracker = nullptr;
+        return FALSE;
+    }
+    SetCapture(tracker.levels.front().window);
+
+    while (!tracker.done) {
+        MSG msg{};
+        if (!GetMessage(&msg, HWND(), 0, 0)) {
+            PostQuitMessage(msg.wParam);
+            break;
+        }
+        switch (msg.message) {
+        case WM_MOUSEMOVE:
+            mouse_move(tracker, screen_point(msg));
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN: {
+            POINT p = msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK
+                          ? POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(msg.lParam))),
+                                  static_cast<int16_t>(HIWORD(static_cast<DWORD>(msg.lParam)))}
+                          : screen_point(msg);
+            if (hit(tracker, p).first < 0) {
+                // A click outside the menu cancels it and is spent.
+                tracker.done = true;
+            } else {
+                mouse_move(tracker, p);
+            }
+            break;
+        }
+        case WM_LBUTTONUP:
+            button_up(tracker, screen_point(msg));
+            break;
+        case WM_RBUTTONUP:
+            if (fuFlags & TPM_RIGHTBUTTON) {
+                button_up(tracker, screen_point(msg));
+            }
+            break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            key_down(tracker, msg);
+            break;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            mnemonic(tracker, msg.wParam);
+            break;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            break;
+        default:
+            DispatchMessage(&msg);
+            break;
+        }
+        if (!IsWindow(hwnd)) {
+            tracker.done = true;
+            tracker.chosen = false;
+        }
+    }
+
+    ReleaseCapture();
+    close_levels_above(tracker, 0);
+    g_tracker = nullptr;
+    if (IsWindow(hwnd)) {
+        SendMessage(hwnd, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
+        if (tracker.chosen) {
+            PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(tracker.command), 0);
+        }
+    }
+    return TRUE;
+}
+
+} // extern "C"

@@ -1,0 +1,194 @@
+#include "user/nonclient.h"
+
+#include "user/system.h"
+#include "win16/gdi.h"
+
+namespace win16::user {
+namespace {
+
+bool has_modal_frame(DWORD style, DWORD ex_style) {
+    if (ex_style & WS_EX_DLGMODALFRAME)
+        return true;
+    // DS_MODALFRAME shares the low word with the class styles of controls,
+    // so it is honoured on top-level windows only.
+    return !(style & WS_CHILD) && (style & DS_MODALFRAME);
+}
+
+void fill(HDC dc, int l, int t, int r, int b, int color) {
+    if (r <= l || b <= t)
+        return;
+    RECT rc{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r),
+            static_cast<int16_t>(b)};
+    FillRect(dc, &rc, sys_brush(color));
+}
+
+// A rectangle's outline: top and left in one colour, bottom and right in
+// another (the 3-D look: light from the top left).
+void edge(HDC dc, int l, int t, int r, int b, int light, int dark) {
+    fill(dc, l, t, r, t + 1, light);
+    fill(dc, l, t, l + 1, b, light);
+    fill(dc, l, b - 1, r, b, dark);
+    fill(dc, r - 1, t, r, b, dark);
+}
+
+void outline(HDC dc, int l, int t, int r, int b, int color) {
+    edge(dc, l, t, r, b, color, color);
+}
+
+int caption_height() {
+    return GetSystemMetrics(SM_CYCAPTION);
+}
+
+} // namespace
+
+int frame_size(DWORD style, DWORD ex_style) {
+    if (style & WS_THICKFRAME)
+        return GetSystemMetrics(SM_CXFRAME);
+    if (has_modal_frame(style, ex_style))
+        return GetSystemMetrics(SM_CXDLGFRAME);
+    if ((style & WS_CAPTION) == WS_DLGFRAME)
+        return GetSystemMetrics(SM_CXDLGFRAME);
+    if (style & WS_BORDER)
+        return GetSystemMetrics(SM_CXBORDER);
+    return 0;
+}
+
+bool has_caption(DWORD style) {
+    return (style & WS_CAPTION) == WS_CAPTION;
+}
+
+DeviceRect client_for(DWORD style, DWORD ex_style, const DeviceRect& r) {
+    int f = frame_size(style, ex_style);
+    DeviceRect c{r.left + f, r.top + f, r.right - f, r.bottom - f};
+    // The caption's height includes the line under it; the frame's top line
+    // is shared with the caption's.
+    if (has_caption(style))
+        c.top = r.top + f - GetSystemMetrics(SM_CYBORDER) + caption_height();
+    if (c.right < c.left)
+        c.right = c.left;
+    if (c.bottom < c.top)
+        c.bottom = c.top;
+    return c;
+}
+
+int hit_test(const Window* w, int x, int y) {
+    if (!w->rect.contains(x, y))
+        return HTNOWHERE;
+    if (w->client.contains(x, y))
+        return HTCLIENT;
+    if (has_caption(w->style)) {
+        int f = frame_size(w->style, w->ex_style);
+        int top = w->rect.top + f, bottom = w->client.top;
+        if (y >= top && y < bottom && x >= w->rect.left + f && x < w->rect.right - f) {
+            if ((w->style & WS_SYSMENU) && x < w->rect.left + f + caption_height() - 1)
+                return HTSYSMENU;
+            return HTCAPTION;
+        }
+    }
+    return HTBORDER;
+}
+
+void draw_nonclient(Window* w) {
+    if (!really_visible(w) || w->rect == w->client)
+        return;
+    HDC dc = GetWindowDC(w->hwnd);
+    if (!dc)
+        return;
+    int W = w->rect.width(), H = w->rect.height();
+    int f = frame_size(w->style, w->ex_style);
+    bool active = w->active_caption;
+    if (w->style & WS_THICKFRAME) {
+        int band = active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER;
+        fill(dc, 0, 0, W, f, band);
+        fill(dc, 0, H - f, W, H, band);
+        fill(dc, 0, 0, f, H, band);
+        fill(dc, W - f, 0, W, H, band);
+        outline(dc, 0, 0, W, H, COLOR_WINDOWFRAME);
+        edge(dc, 1, 1, W - 1, H - 1, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+        outline(dc, f - 1, f - 1, W - f + 1, H - f + 1, COLOR_WINDOWFRAME);
+    } else if (f > 1) {
+        // The dialog frame: a raised band of button face inside a line.
+        fill(dc, 0, 0, W, f, COLOR_BTNFACE);
+        fill(dc, 0, H - f, W, H, COLOR_BTNFACE);
+        fill(dc, 0, 0, f, H, COLOR_BTNFACE);
+        fill(dc, W - f, 0, W, H, COLOR_BTNFACE);
+        outline(dc, 0, 0, W, H, COLOR_WINDOWFRAME);
+        edge(dc, 1, 1, W - 1, H - 1, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+        edge(dc, f - 1, f - 1, W - f + 1, H - f + 1, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    } else if (f == 1) {
+        outline(dc, 0, 0, W, H, COLOR_WINDOWFRAME);
+    }
+    if (has_caption(w->style)) {
+        int top = f, left = f, right = W - f;
+        int bottom = w->client.top - w->rect.top; // the line under the caption
+        if (f == 1) {
+            top = 1;
+        }
+        fill(dc, left, top, right, bottom - 1,
+             active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        fill(dc, left, bottom - 1, right, bottom, COLOR_WINDOWFRAME);
+        int text_left = left;
+        if (w->style & WS_SYSMENU) {
+            int box = bottom - 1 - top;
+            fill(dc, left, top, left + box, bottom - 1, COLOR_BTNFACE);
+            edge(dc, left, top, left + box, bottom - 1, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+            // The bar of the system menu box, with its shadow.
+            int bar_top = top + box / 2 - 1;
+            fill(dc, left + 4, bar_top + 1, left + box - 3, bar_top + 4, COLOR_BTNSHADOW);
+            fill(dc, left + 3, bar_top, left + box - 4, bar_top + 3, COLOR_BTNHIGHLIGHT);
+            fill(dc, left + box, top, left + box + 1, bottom - 1, COLOR_WINDOWFRAME);
+            text_left = left + box + 1;
+        }
+        if (!w->text.empty()) {
+            RECT tr{static_cast<int16_t>(text_left), static_cast<int16_t>(top),
+                    static_cast<int16_t>(right), static_cast<int16_t>(bottom - 1)};
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, sys_color(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            DrawText(dc, w->text.c_str(), -1, &tr,
+                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+    }
+    ReleaseDC(w->hwnd, dc);
+}
+
+void drag_window(Window* w, POINT start) {
+    HWND hwnd = w->hwnd;
+    SetCapture(hwnd);
+    int ox = w->rect.left, oy = w->rect.top;
+    int px = w->parent ? w->parent->client.left : 0, py = w->parent ? w->parent->client.top : 0;
+    if (w->parent == state().desktop)
+        px = py = 0;
+    MSG msg;
+    while (GetCapture() == hwnd) {
+        if (!GetMessage(&msg, HWND(), 0, 0)) {
+            PostQuitMessage(msg.wParam);
+            break;
+        }
+        if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
+            // Captured mouse messages come in client coordinates.
+            Window* cw = find_window(hwnd);
+            if (!cw)
+                return;
+            int sx = static_cast<int16_t>(LOWORD(msg.lParam)) + cw->client.left;
+            int sy = static_cast<int16_t>(HIWORD(msg.lParam)) + cw->client.top;
+            int nx = ox + sx - start.x, ny = oy + sy - start.y;
+            if (nx != cw->rect.left || ny != cw->rect.top)
+                SetWindowPos(hwnd, HWND(), nx - px, ny - py, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (msg.message == WM_LBUTTONUP)
+                break;
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            SetWindowPos(hwnd, HWND(), ox - px, oy - py, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+}
+
+} // namespace win16::user

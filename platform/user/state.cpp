@@ -1,0 +1,187 @@
+#include "user/state.h"
+
+#include "user/hooks.h"
+
+namespace win16::user {
+
+UserState& state() {
+    static UserState s;
+    return s;
+}
+
+Window* find_window(WORD handle) {
+    auto& s = state();
+    if (handle == 0 || handle >= s.windows.size())
+        return nullptr;
+    return s.windows[handle].get();
+}
+
+Window* find_window(HWND hwnd) {
+    return find_window(static_cast<WORD>(hwnd.value));
+}
+
+HWND allocate_window_handle(std::unique_ptr<Window> window) {
+    auto& s = state();
+    if (s.windows.empty())
+        s.windows.resize(1);
+    uint16_t h = 0;
+    // Handles are reused only after many others, so that a stale handle held
+    // by a program rarely names a new window.
+    if (s.free_handles.size() > 256) {
+        h = s.free_handles.front();
+        s.free_handles.erase(s.free_handles.begin());
+    } else if (s.windows.size() < 0xFF00) {
+        h = static_cast<uint16_t>(s.windows.size());
+        s.windows.emplace_back();
+    } else if (!s.free_handles.empty()) {
+        h = s.free_handles.front();
+        s.free_handles.erase(s.free_handles.begin());
+    } else {
+        return HWND();
+    }
+    window->hwnd = HWND(h);
+    s.windows[h] = std::move(window);
+    return HWND(h);
+}
+
+void release_window_handle(Window* window) {
+    auto& s = state();
+    uint16_t h = window->hwnd.value;
+    if (h < s.windows.size() && s.windows[h].get() == window) {
+        s.windows[h].reset();
+        s.free_handles.push_back(h);
+    }
+}
+
+Window* top_level_of(Window* w) {
+    while (w && w->parent && w->parent != state().desktop)
+        w = w->parent;
+    return w;
+}
+
+bool really_visible(const Window* w) {
+    for (; w; w = w->parent)
+        if (!w->visible())
+            return false;
+    return true;
+}
+
+bool really_enabled(const Window* w) {
+    for (; w && w != state().desktop; w = w->parent)
+        if (!w->enabled())
+            return false;
+    return true;
+}
+
+std::vector<Window*> top_level_windows() {
+    auto* d = state().desktop;
+    return d ? d->children : std::vector<Window*>{};
+}
+
+void collect_tree(Window* w, std::vector<Window*>& out) {
+    out.push_back(w);
+    for (Window* c : w->children)
+        collect_tree(c, out);
+}
+
+bool is_descendant(const Window* ancestor, const Window* w) {
+    for (w = w ? w->parent : nullptr; w; w = w->parent)
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+LRESULT call_window_proc(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = w->hwnd;
+    notify_message_observer(hwnd, message, wParam, lParam);
+    WNDPROC proc = w->proc;
+    if (!proc)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    return proc(hwnd, message, wParam, lParam);
+}
+
+RectList subtract(const RectList& from, const DeviceRect& hole) {
+    RectList out;
+    for (const auto& r : from) {
+        DeviceRect i = gdi::intersect(r, hole);
+        if (i.empty()) {
+            out.push_back(r);
+            continue;
+        }
+        // Up to four pieces around the hole: the band above, the band below,
+        // and left and right of it in the middle band.
+        if (r.top < i.top)
+            out.push_back({r.left, r.top, r.right, i.top});
+        if (i.bottom < r.bottom)
+            out.push_back({r.left, i.bottom, r.right, r.bottom});
+        if (r.left < i.left)
+            out.push_back({r.left, i.top, i.left, i.bottom});
+        if (i.right < r.right)
+            out.push_back({i.right, i.top, r.right, i.bottom});
+    }
+    return out;
+}
+
+void add_rect(RectList& region, const DeviceRect& r) {
+    if (r.empty())
+        return;
+    RectList pieces{r};
+    for (const auto& existing : region) {
+        RectList next;
+        for (const auto& p : pieces) {
+            RectList cut = subtract({p}, existing);
+            next.insert(next.end(), cut.begin(), cut.end());
+        }
+        pieces = std::move(next);
+        if (pieces.empty())
+            return;
+    }
+    region.insert(region.end(), pieces.begin(), pieces.end());
+    // Update regions of busy windows would otherwise grow without bound; a
+    // bounding box repaints a little more but never less.
+    if (region.size() > 32) {
+        DeviceRect b = bounds(region);
+        region.assign(1, b);
+    }
+}
+
+DeviceRect bounds(const RectList& region) {
+    DeviceRect b;
+    for (const auto& r : region)
+        b = gdi::bounding(b, r);
+    return b;
+}
+
+DeviceRect to_device(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+RECT to_rect(const DeviceRect& r) {
+    return {static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+            static_cast<int16_t>(r.right), static_cast<int16_t>(r.bottom)};
+}
+
+void debug_line(const std::string& line) {
+    kb::debug(line + "\n");
+}
+
+} // namespace win16::user
+
+namespace win16::user {
+namespace {
+MessageObserver& observer() {
+    static MessageObserver o;
+    return o;
+}
+} // namespace
+
+void set_message_observer(MessageObserver o) {
+    observer() = std::move(o);
+}
+
+void notify_message_observer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto& o = observer())
+        o(hwnd, message, wParam, lParam);
+}
+
+} // namespace win16::user

@@ -1,0 +1,264 @@
+// System metrics, system colours, the beep and the rectangle helpers.
+#include "user/system.h"
+
+#include <algorithm>
+#include <array>
+
+#include "user/lifecycle.h"
+#include "user/paint.h"
+#include "user/screen.h"
+#include "user/state.h"
+#include "win16/gdi.h"
+
+namespace win16::user {
+namespace {
+
+constexpr int kColors = COLOR_ENDCOLORS + 1;
+
+// The classic defaults of the 3-D look.
+constexpr std::array<COLORREF, kColors> kDefaultColors = {
+    RGB(192, 192, 192), // COLOR_SCROLLBAR
+    RGB(0, 128, 128),   // COLOR_BACKGROUND
+    RGB(0, 0, 128),     // COLOR_ACTIVECAPTION
+    RGB(255, 255, 255), // COLOR_INACTIVECAPTION
+    RGB(255, 255, 255), // COLOR_MENU
+    RGB(255, 255, 255), // COLOR_WINDOW
+    RGB(0, 0, 0),       // COLOR_WINDOWFRAME
+    RGB(0, 0, 0),       // COLOR_MENUTEXT
+    RGB(0, 0, 0),       // COLOR_WINDOWTEXT
+    RGB(255, 255, 255), // COLOR_CAPTIONTEXT
+    RGB(192, 192, 192), // COLOR_ACTIVEBORDER
+    RGB(192, 192, 192), // COLOR_INACTIVEBORDER
+    RGB(255, 255, 255), // COLOR_APPWORKSPACE
+    RGB(0, 0, 128),     // COLOR_HIGHLIGHT
+    RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
+    RGB(192, 192, 192), // COLOR_BTNFACE
+    RGB(128, 128, 128), // COLOR_BTNSHADOW
+    RGB(128, 128, 128), // COLOR_GRAYTEXT
+    RGB(0, 0, 0),       // COLOR_BTNTEXT
+    RGB(0, 0, 0),       // COLOR_INACTIVECAPTIONTEXT
+    RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
+};
+
+std::array<COLORREF, kColors> g_colors = kDefaultColors;
+std::array<HBRUSH, kColors> g_brushes{};
+
+} // namespace
+
+COLORREF sys_color(int index) {
+    if (index < 0 || index >= kColors)
+        return 0;
+    return g_colors[index];
+}
+
+HBRUSH sys_brush(int index) {
+    if (index < 0 || index >= kColors)
+        return HBRUSH();
+    if (!g_brushes[index])
+        g_brushes[index] = CreateSolidBrush(g_colors[index]);
+    return g_brushes[index];
+}
+
+HBRUSH resolve_brush(HBRUSH brush) {
+    if (brush.value >= 1 && brush.value <= kColors)
+        return sys_brush(brush.value - 1);
+    return brush;
+}
+
+} // namespace win16::user
+
+using namespace win16::user;
+namespace gdi = win16::gdi;
+namespace kernel = win16::kernel;
+
+extern "C" {
+
+int GetSystemMetrics(int index) {
+    int w = 0, h = 0;
+    if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_CXFULLSCREEN ||
+        index == SM_CYFULLSCREEN)
+        screen_size(w, h);
+    // Frame and caption sizes of the classic look at 96 pixels per inch.
+    switch (index) {
+    case SM_CXSCREEN:
+        return w;
+    case SM_CYSCREEN:
+        return h;
+    case SM_CXVSCROLL:
+        return 17;
+    case SM_CYHSCROLL:
+        return 17;
+    case SM_CYCAPTION:
+        return 20;
+    case SM_CXBORDER:
+        return 1;
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXDLGFRAME:
+        return 4;
+    case SM_CYDLGFRAME:
+        return 4;
+    case SM_CYVTHUMB:
+        return 17;
+    case SM_CXHTHUMB:
+        return 17;
+    case SM_CXICON:
+        return 32;
+    case SM_CYICON:
+        return 32;
+    case SM_CXCURSOR:
+        return 32;
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CYMENU:
+        return 18;
+    case SM_CXFULLSCREEN:
+        return w;
+    case SM_CYFULLSCREEN:
+        return h - 20;
+    case SM_MOUSEPRESENT:
+        return 1;
+    case SM_CYVSCROLL:
+        return 17;
+    case SM_CXHSCROLL:
+        return 17;
+    case SM_CXMIN:
+        return 100;
+    case SM_CYMIN:
+        return 27;
+    case SM_CXSIZE:
+        return 18;
+    case SM_CYSIZE:
+        return 18;
+    case SM_CXFRAME:
+        return 4;
+    case SM_CYFRAME:
+        return 4;
+    case SM_CXMINTRACK:
+        return 100;
+    case SM_CYMINTRACK:
+        return 27;
+    case SM_CXDOUBLECLK:
+        return 4;
+    case SM_CYDOUBLECLK:
+        return 4;
+    case SM_CXICONSPACING:
+        return 64;
+    case SM_CYICONSPACING:
+        return 64;
+    default:
+        return 0;
+    }
+}
+
+COLORREF GetSysColor(int index) {
+    return sys_color(index);
+}
+
+void SetSysColors(int count, const int* elements, const COLORREF* colors) {
+    if (count <= 0 || !elements || !colors)
+        return;
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        int e = elements[i];
+        if (e < 0 || e > COLOR_ENDCOLORS)
+            continue;
+        g_colors[e] = colors[i] & 0x00FFFFFF;
+        if (g_brushes[e]) {
+            DeleteObject(HGDIOBJ(g_brushes[e]));
+            g_brushes[e] = HBRUSH();
+        }
+        changed = true;
+    }
+    if (!changed)
+        return;
+    SendMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
+    invalidate_everything();
+}
+
+void MessageBeep(UINT) {
+    screen_beep();
+}
+
+void ExitWindows(DWORD, UINT) {
+    // Asks every top-level window, then ends the session if all agree.
+    std::vector<HWND> tops;
+    for (Window* w : top_level_windows())
+        tops.push_back(w->hwnd);
+    for (HWND h : tops)
+        if (IsWindow(h) && !SendMessage(h, WM_QUERYENDSESSION, 0, 0)) {
+            for (HWND g : tops)
+                if (IsWindow(g))
+                    SendMessage(g, WM_ENDSESSION, FALSE, 0);
+            return;
+        }
+    end_session_now(tops);
+}
+
+void SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+    if (rect)
+        *rect = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                     static_cast<int16_t>(right), static_cast<int16_t>(bottom)};
+}
+
+void SetRectEmpty(LPRECT rect) {
+    if (rect)
+        *rect = RECT{};
+}
+
+void CopyRect(LPRECT dst, LPCRECT src) {
+    if (dst && src)
+        *dst = *src;
+}
+
+BOOL IsRectEmpty(LPCRECT rect) {
+    return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
+}
+
+BOOL PtInRect(LPCRECT rect, POINT p) {
+    return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom;
+}
+
+void OffsetRect(LPRECT rect, int dx, int dy) {
+    if (rect)
+        SetRect(rect, rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy);
+}
+
+void InflateRect(LPRECT rect, int dx, int dy) {
+    if (rect)
+        SetRect(rect, rect->left - dx, rect->top - dy, rect->right + dx, rect->bottom + dy);
+}
+
+BOOL IntersectRect(LPRECT dst, LPCRECT a, LPCRECT b) {
+    if (!dst || !a || !b)
+        return FALSE;
+    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+           std::min(a->bottom, b->bottom)};
+    if (IsRectEmpty(&r)) {
+        *dst = RECT{};
+        return FALSE;
+    }
+    *dst = r;
+    return TRUE;
+}
+
+BOOL UnionRect(LPRECT dst, LPCRECT a, LPCRECT b) {
+    if (!dst || !a || !b)
+        return FALSE;
+    if (IsRectEmpty(a)) {
+        *dst = IsRectEmpty(b) ? RECT{} : *b;
+    } else if (IsRectEmpty(b)) {
+        *dst = *a;
+    } else {
+        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
+                    std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    }
+    return !IsRectEmpty(dst);
+}
+
+BOOL EqualRect(LPCRECT a, LPCRECT b) {
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
+           a->bottom == b->bottom;
+}
+
+} // extern "C"

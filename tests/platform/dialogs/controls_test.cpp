@@ -1,0 +1,245 @@
+// The standard controls: their messages, notifications and input.
+#include "session_support.h"
+
+#include <string>
+#include <vector>
+
+#include "win16/gdi.h"
+
+namespace {
+
+using namespace dialog_tests;
+
+std::vector<std::pair<WORD, WORD>> g_notes; // (id, code) of WM_COMMAND to the parent
+HBRUSH g_static_brush;
+
+LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        g_notes.emplace_back(wParam, HIWORD(static_cast<DWORD>(lParam)));
+        return 0;
+    }
+    if (message == WM_CTLCOLOR && HIWORD(static_cast<DWORD>(lParam)) == CTLCOLOR_STATIC &&
+        g_static_brush) {
+        return static_cast<uint16_t>(g_static_brush);
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_notes.clear();
+        client = s.start_client("client");
+        s.call_in(client, [&] { parent = make_owner(parent_proc, "ControlParent"); });
+    }
+    HWND make(const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
+        HWND made;
+        s.call_in(client, [&] {
+            made = CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                                HMENU(static_cast<uint16_t>(id)), HINSTANCE(), nullptr);
+        });
+        return made;
+    }
+    LRESULT send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        LRESULT r = 0;
+        s.call_in(client, [&] { r = SendMessage(hwnd, message, wParam, lParam); });
+        return r;
+    }
+    std::string text_of(HWND hwnd) {
+        char buffer[256] = {};
+        s.call_in(client, [&] { GetWindowText(hwnd, buffer, sizeof buffer); });
+        return buffer;
+    }
+    void focus(HWND hwnd) {
+        s.call_in(client, [&] { SetFocus(hwnd); });
+    }
+    POINT screen(HWND hwnd, int x, int y) {
+        POINT p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        s.call_in(client, [&] { ClientToScreen(hwnd, &p); });
+        return p;
+    }
+    Session s;
+    HTASK client;
+    HWND parent;
+};
+
+TEST_F(Controls, ListBoxSortedAndUnsortedContents) {
+    HWND sorted = make("LISTBOX", "", LBS_SORT | LBS_NOTIFY, 1, 10, 10, 120, 100);
+    HWND plain = make("LISTBOX", "", 0, 2, 140, 10, 120, 100);
+    for (const char* t : {"pear", "Apple", "fig", "apricot"}) {
+        send(sorted, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        send(plain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    }
+    auto items = [&](HWND list) {
+        std::vector<std::string> out;
+        const int n = static_cast<int>(send(list, LB_GETCOUNT));
+        for (int i = 0; i < n; ++i) {
+            char buffer[64] = {};
+            EXPECT_EQ(send(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buffer)),
+                      send(list, LB_GETTEXTLEN, i));
+            out.emplace_back(buffer);
+        }
+        return out;
+    };
+    EXPECT_EQ(items(sorted), (std::vector<std::string>{"Apple", "apricot", "fig", "pear"}));
+    EXPECT_EQ(items(plain), (std::vector<std::string>{"pear", "Apple", "fig", "apricot"}));
+    EXPECT_EQ(send(plain, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("kiwi")), 1);
+    EXPECT_EQ(send(plain, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("lime")), 5);
+    EXPECT_EQ(send(plain, LB_INSERTSTRING, 99, reinterpret_cast<LPARAM>("x")), LB_ERR);
+    EXPECT_EQ(send(sorted, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("AP")), 0);
+    EXPECT_EQ(send(sorted, LB_FINDSTRING, 0, reinterpret_cast<LPARAM>("ap")), 1); // starts after 0
+    EXPECT_EQ(send(sorted, LB_FINDSTRING, 1, reinterpret_cast<LPARAM>("ap")), 0);  // wraps round
+    EXPECT_EQ(send(sorted, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("zz")), LB_ERR);
+    EXPECT_EQ(send(sorted, LB_GETCURSEL), LB_ERR);
+    EXPECT_EQ(send(sorted, LB_SETCURSEL, 2), 2);
+    EXPECT_EQ(send(sorted, LB_GETCURSEL), 2);
+    EXPECT_EQ(send(sorted, LB_DELETESTRING, 0), 3); // the selection moves with its item
+    EXPECT_EQ(send(sorted, LB_GETCURSEL), 1);
+    EXPECT_EQ(send(sorted, LB_DELETESTRING, 1), 2);
+    EXPECT_EQ(send(sorted, LB_GETCURSEL), LB_ERR);
+    EXPECT_EQ(send(sorted, LB_DELETESTRING, 7), LB_ERR);
+    EXPECT_EQ(send(sorted, LB_GETTEXT, 9, 0), LB_ERR);
+    send(sorted, LB_RESETCONTENT);
+    EXPECT_EQ(send(sorted, LB_GETCOUNT), 0);
+    EXPECT_TRUE(g_notes.empty()); // programs' own changes notify nobody
+}
+
+TEST_F(Controls, ListBoxMouseKeysNotificationsAndScrollBar) {
+    HWND list = make("LISTBOX", "", LBS_NOTIFY, 7, 10, 10, 150, 80);
+    for (int i = 0; i < 20; ++i) {
+        const std::string t = std::string(1, static_cast<char>('A' + i)) + " port";
+        send(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    }
+    // Twenty items do not fit: a scroll bar shows.
+    const auto tree = s.window_tree();
+    const WindowInfo* info = find_info(tree, list);
+    ASSERT_NE(info, nullptr);
+    const WindowInfo* bar = find_by_class(info->children, "SCROLLBAR");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->visible);
+
+    const int row = static_cast<int>(send(list, LB_GETITEMHEIGHT));
+    const POINT first = screen(list, 20, 2 + row / 2);
+    const POINT second = screen(list, 20, 2 + row + row / 2);
+    s.click(first.x, first.y);
+    EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+    s.double_click(second.x, second.y);
+    EXPECT_EQ(send(list, LB_GETCURSEL), 1);
+    s.key(VK_DOWN);
+    EXPECT_EQ(send(list, LB_GETCURSEL), 2);
+    s.key(VK_END);
+    EXPECT_EQ(send(list, LB_GETCURSEL), 19);
+    EXPECT_GT(send(list, LB_GETTOPINDEX), 0); // scrolled to show it
+    s.key(VK_HOME);
+    EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+    s.key('K'); // a letter selects the next item starting with it
+    EXPECT_EQ(send(list, LB_GETCURSEL), 10);
+
+    std::vector<WORD> codes;
+    for (auto [id, code] : g_notes) {
+        EXPECT_EQ(id, 7);
+        if (code != LBN_SETFOCUS && code != LBN_KILLFOCUS) {
+            codes.push_back(code);
+        }
+    }
+    const std::vector<WORD> expected = {LBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK, LBN_SELCHANGE,
+                                        LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE};
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(LBN_DBLCLK, 2);
+}
+
+TEST_F(Controls, EditTypingLimitCaseAndSelection) {
+    HWND edit = make("EDIT", "", WS_BORDER | ES_UPPERCASE | ES_AUTOHSCROLL, 9, 10, 10, 200, 24);
+    send(edit, EM_LIMITTEXT, 5);
+    focus(edit);
+    for (int k : {'C', 'A', 'R', 'O', 'L', 'S', 'X'}) {
+        s.key(k);
+    }
+    EXPECT_EQ(text_of(edit), "CAROL"); // upper case, and no more than the limit
+    int changes = 0;
+    int maxed = 0;
+    for (auto [id, code] : g_notes) {
+        changes += code == EN_CHANGE;
+        maxed += code == EN_MAXTEXT;
+    }
+    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(maxed, 2);
+    EXPECT_EQ(send(edit, EM_GETSEL), static_cast<LRESULT>(MAKELONG(5, 5)));
+    s.key(VK_BACK);
+    EXPECT_EQ(text_of(edit), "CARO");
+    send(edit, EM_SETSEL, 0, MAKELPARAM(1, 3));
+    EXPECT_EQ(send(edit, EM_GETSEL), static_cast<LRESULT>(MAKELONG(1, 3)));
+    s.key('I'); // replaces the selection
+    EXPECT_EQ(text_of(edit), "CIO");
+    send(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+    EXPECT_EQ(send(edit, EM_GETSEL), static_cast<LRESULT>(MAKELONG(0, 3)));
+    s.key(VK_DELETE);
+    EXPECT_EQ(text_of(edit), "");
+    EXPECT_EQ(send(edit, WM_GETDLGCODE) & DLGC_HASSETSEL, DLGC_HASSETSEL);
+}
+
+TEST_F(Controls, EditWithoutAutoScrollRefusesWhatDoesNotFit) {
+    HWND edit = make("EDIT", "", WS_BORDER, 9, 10, 10, 40, 24);
+    focus(edit);
+    for (int i = 0; i < 30; ++i) {
+        s.key('W');
+    }
+    const std::string text = text_of(edit);
+    EXPECT_FALSE(text.empty());
+    EXPECT_LT(text.size(), 30u);
+}
+
+TEST_F(Controls, ButtonsClickCheckAndState) {
+    HWND check = make("BUTTON", "&Loud", BS_AUTOCHECKBOX, 20, 10, 10, 100, 20);
+    HWND push = make("BUTTON", "Go", BS_PUSHBUTTON, 21, 10, 40, 80, 24);
+    HWND radio = make("BUTTON", "One", BS_RADIOBUTTON, 22, 10, 70, 80, 20);
+    const POINT c = centre_of(s, check);
+    s.click(c.x, c.y);
+    EXPECT_EQ(send(check, BM_GETCHECK), 1);
+    s.click(c.x, c.y);
+    EXPECT_EQ(send(check, BM_GETCHECK), 0);
+    // Pressed on the button but released outside: no click.
+    const POINT p = centre_of(s, push);
+    s.press(p.x, p.y);
+    EXPECT_EQ(send(push, BM_GETSTATE) & BST_PUSHED, BST_PUSHED);
+    s.move(p.x + 300, p.y);
+    s.release(p.x + 300, p.y);
+    s.click(p.x, p.y);
+    // A plain radio button only tells its parent; the program checks it.
+    const POINT r = centre_of(s, radio);
+    s.click(r.x, r.y);
+    EXPECT_EQ(send(radio, BM_GETCHECK), 0);
+    send(radio, BM_SETCHECK, 1);
+    EXPECT_EQ(send(radio, BM_GETCHECK), 1);
+    send(push, BM_SETSTATE, 1);
+    EXPECT_EQ(send(push, BM_GETSTATE) & BST_PUSHED, BST_PUSHED);
+    send(push, BM_SETSTATE, 0);
+    EXPECT_EQ(send(push, BM_GETSTATE) & BST_PUSHED, 0);
+    send(push, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
+    EXPECT_EQ(send(push, WM_GETDLGCODE) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
+    const std::vector<std::pair<WORD, WORD>> expected = {
+        {20, BN_CLICKED}, {20, BN_CLICKED}, {21, BN_CLICKED}, {22, BN_CLICKED}};
+    EXPECT_EQ(g_notes, expected);
+}
+
+TEST_F(Controls, FontsAndTheParentsBrush) {
+    HFONT font;
+    s.call_in(client, [&] {
+        font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    });
+    for (const char* cls : {"BUTTON", "STATIC", "LISTBOX", "EDIT", "SCROLLBAR"}) {
+        HWND c = make(cls, "x", 0, 30, 300, 10, 60, 30);
+        EXPECT_EQ(send(c, WM_GETFONT), 0) << cls;
+        send(c, WM_SETFONT, static_cast<uint16_t>(font), 1);
+        EXPECT_EQ(send(c, WM_GETFONT), static_cast<uint16_t>(font)) << cls;
+        s.call_in(client, [&] { DestroyWindow(c); });
+    }
+    // The brush a parent answers to WM_CTLCOLOR paints the label.
+    s.call_in(client, [&] { g_static_brush = CreateSolidBrush(RGB(0, 128, 0)); });
+    HWND label = make("STATIC", "", SS_LEFT, 31, 10, 10, 60, 20);
+    s.run_until_idle();
+    const POINT at = centre_of(s, label);
+    EXPECT_EQ(s.pixel(at.x, at.y), 0x008000u);
+}
+
+} // namespace

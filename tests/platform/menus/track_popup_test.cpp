@@ -1,0 +1,251 @@
+// TrackPopupMenu with the mouse and with keys, and TranslateAccelerator.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kernel/scheduler.h"
+#include "testing/harness.h"
+#include "testing/recorder.h"
+#include "win16/user.h"
+
+namespace {
+
+using win16::testing::Session;
+using win16::testing::WindowInfo;
+
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> g_seen;
+HMENU g_replacement; // when set, WM_INITMENUPOPUP of the top menu rebuilds "Sub"
+
+LRESULT CALLBACK owner_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITMENU:
+    case WM_COMMAND:
+        g_seen.push_back({message, wParam, lParam});
+        return 0;
+    case WM_INITMENUPOPUP:
+        g_seen.push_back({message, wParam, lParam});
+        if (g_replacement && LOWORD(static_cast<DWORD>(lParam)) == 0 && HIWORD(static_cast<DWORD>(lParam)) == 0 &&
+            GetMenuItemCount(HMENU(wParam)) == 4) {
+            // The program rebuilds a submenu just before the menu opens.
+            ModifyMenu(HMENU(wParam), 3, MF_BYPOSITION | MF_POPUP, static_cast<UINT>(g_replacement), "&Sub");
+            g_replacement = HMENU();
+        }
+        return 0;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+constexpr MenuTemplateItem kSub[] = {{MF_STRING, 200, "&Delta"}};
+constexpr MenuTemplateItem kItems[] = {
+    {MF_STRING, 100, "&Alpha\tCtrl+A"},
+    {MF_STRING | MF_GRAYED, 101, "&Beta"},
+    {MF_STRING | MF_CHECKED, 102, "&Gamma"},
+    menu_popup("&Sub", kSub),
+};
+constexpr MenuTemplate kMenu = menu_template(kItems);
+
+class PopupMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_seen.clear();
+        g_replacement = HMENU();
+    }
+    // Opens the menu at (100, 100) in a task and waits in its loop.
+    void open(bool replace = false) {
+        s.start_task("menu", [&, replace] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = owner_proc;
+            wc.lpszClassName = "MenuOwner";
+            RegisterClass(&wc);
+            owner = CreateWindow("MenuOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, HWND(),
+                                 HMENU(), HINSTANCE(), nullptr);
+            menu = LoadMenuIndirect(&kMenu);
+            if (replace) {
+                g_replacement = CreatePopupMenu();
+                AppendMenu(g_replacement, MF_STRING, 300, "&Epsilon");
+            }
+            TrackPopupMenu(menu, TPM_LEFTBUTTON, 100, 100, 0, owner, nullptr);
+            done = true;
+            MSG msg;
+            while (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+                DispatchMessage(&msg);
+            }
+            return 0;
+        });
+        ASSERT_TRUE(s.run_until_idle());
+    }
+    std::vector<RECT> popups() const {
+        std::vector<RECT> rects;
+        for (const WindowInfo& w : s.window_tree()) {
+            if (w.class_name == "#32768" && w.visible) {
+                rects.push_back(w.rect);
+            }
+        }
+        return rects;
+    }
+    // The centre of item i of a popup whose items are all of one height.
+    static POINT item(const RECT& r, int i, int count) {
+        const int h = (r.bottom - r.top - 4) / count;
+        return POINT{static_cast<int16_t>((r.left + r.right) / 2),
+                     static_cast<int16_t>(r.top + 2 + h * i + h / 2)};
+    }
+    std::vector<WPARAM> commands() const {
+        std::vector<WPARAM> ids;
+        for (const Seen& e : g_seen) {
+            if (e.message == WM_COMMAND) {
+                ids.push_back(e.wParam);
+            }
+        }
+        return ids;
+    }
+    Session s;
+    HWND owner;
+    HMENU menu;
+    bool done = false;
+};
+
+TEST_F(PopupMenu, OwnerIsToldFirstThenMouseChoosesThroughASubmenu) {
+    open();
+    ASSERT_GE(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_INITMENU));
+    EXPECT_EQ(g_seen[0].wParam, static_cast<WPARAM>(menu));
+    EXPECT_EQ(g_seen[1].message, static_cast<UINT>(WM_INITMENUPOPUP));
+    EXPECT_EQ(g_seen[1].wParam, static_cast<WPARAM>(menu));
+    auto rects = popups();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].left, 100);
+    EXPECT_EQ(rects[0].top, 100);
+
+    // A click on the greyed item does nothing; the menu stays.
+    const POINT beta = item(rects[0], 1, 4);
+    s.click(beta.x, beta.y);
+    EXPECT_FALSE(done);
+    // Hovering over "Sub" opens it, with WM_INITMENUPOPUP for it first.
+    const POINT sub = item(rects[0], 3, 4);
+    s.move(sub.x, sub.y);
+    rects = popups();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(g_seen.back().message, static_cast<UINT>(WM_INITMENUPOPUP));
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(g_seen.back().lParam)), 3);
+    const RECT& second = rects[0].left == 100 ? rects[1] : rects[0];
+    const POINT delta = item(second, 0, 1);
+    s.move(delta.x, delta.y);
+    s.click(delta.x, delta.y);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(commands(), std::vector<WPARAM>{200});
+    EXPECT_TRUE(popups().empty());
+}
+
+TEST_F(PopupMenu, KeysMoveChooseAndSkipGreyedItems) {
+    open();
+    s.key(VK_DOWN); // Alpha
+    s.key(VK_DOWN); // Beta (greyed, but it can be highlighted)
+    s.key(VK_DOWN); // Gamma
+    s.key(VK_RETURN);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(commands(), std::vector<WPARAM>{102});
+}
+
+TEST_F(PopupMenu, EnterOnAGreyedItemClosesWithoutACommand) {
+    open();
+    s.key(VK_DOWN);
+    s.key(VK_DOWN);
+    s.key(VK_RETURN);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(PopupMenu, MnemonicsOpenSubmenusAndChoose) {
+    open();
+    s.key('B'); // greyed: nothing happens
+    EXPECT_FALSE(done);
+    s.key('S');
+    EXPECT_EQ(popups().size(), 2u);
+    s.key(VK_ESCAPE); // closes the submenu only
+    EXPECT_EQ(popups().size(), 1u);
+    EXPECT_FALSE(done);
+    s.key('S');
+    s.key('D');
+    EXPECT_TRUE(done);
+    EXPECT_EQ(commands(), std::vector<WPARAM>{200});
+}
+
+TEST_F(PopupMenu, EscapeAndOutsideClicksCancel) {
+    open();
+    s.key(VK_ESCAPE);
+    EXPECT_TRUE(done);
+    done = false;
+    open();
+    s.click(700, 500);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(PopupMenu, ASubmenuReplacedBeforeOpeningIsTheOneShown) {
+    open(true);
+    const auto rects = popups();
+    ASSERT_EQ(rects.size(), 1u);
+    s.key(VK_UP); // wraps to Sub
+    s.key(VK_RIGHT);
+    s.key(VK_RETURN);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(commands(), std::vector<WPARAM>{300});
+}
+
+// ---- accelerators ----------------------------------------------------------
+
+std::vector<std::pair<WPARAM, LPARAM>> g_commands;
+
+LRESULT CALLBACK accel_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        g_commands.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST(Accelerators, TranslateSendsTheCommandEvenWhenItsItemIsGreyed) {
+    static constexpr ACCEL kTable[] = {
+        {FVIRTKEY, VK_F1, 1825},
+        {FVIRTKEY | FCONTROL, 'M', 1287},
+        {FVIRTKEY | FCONTROL, 'P', 1288},
+    };
+    static constexpr AcceleratorTable kAccel = accelerator_table(kTable);
+    Session s;
+    s.start_task("program", [&] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = accel_proc;
+        wc.lpszClassName = "AccelOwner";
+        RegisterClass(&wc);
+        HWND hwnd = CreateWindow("AccelOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, HWND(),
+                                 HMENU(), HINSTANCE(), nullptr);
+        SetFocus(hwnd);
+        HMENU popup = CreatePopupMenu();
+        AppendMenu(popup, MF_STRING | MF_GRAYED, 1287, "&Mute / Panic Button\tCtrl+M");
+        HACCEL accel = LoadAcceleratorsIndirect(&kAccel);
+        MSG msg;
+        while (GetMessage(&msg, HWND(), 0, 0)) {
+            if (!TranslateAccelerator(hwnd, accel, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        return 0;
+    });
+    ASSERT_TRUE(s.run_until_idle());
+    s.key_with(VK_CONTROL, 'M');
+    s.key(VK_F1);
+    s.key('P'); // without Ctrl: a plain character, no command
+    s.key_with(VK_CONTROL, 'P');
+    const std::vector<std::pair<WPARAM, LPARAM>> expected = {
+        {1287, MAKELPARAM(0, 1)}, {1825, MAKELPARAM(0, 1)}, {1288, MAKELPARAM(0, 1)}};
+    EXPECT_EQ(g_commands, expected);
+}
+
+} // namespace

@@ -20,10 +20,14 @@ function(zym_add_test target)
         ZYM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         ZYM_BINARY_DIR="${CMAKE_BINARY_DIR}"
         ZYM_CORPORA_DIR="${CMAKE_SOURCE_DIR}/../shared/corpora")
+    set(properties TIMEOUT 300)
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()
 
 # zym_add_fuzzer(<target> SOURCES ... [LIBRARIES ...])

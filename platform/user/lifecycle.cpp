@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "user/controls/standard_classes.h"
 #include "user/input.h"
 #include "user/paint.h"
 #include "user/queue.h"
@@ -74,6 +75,9 @@ void ensure_window_manager() {
     state().desktop = desk;
     paint_desktop(visible_region(desk, true));
     SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
+    // The standard controls exist from the start, as they do in Windows:
+    // a program may create a BUTTON before it ever opens a dialog.
+    register_standard_classes();
 }
 
 void screen_resized(int width, int height) {

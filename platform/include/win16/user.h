@@ -26,7 +26,9 @@
 // - Input goes to the capture window when there is one (SetCapture), else to
 //   the window under the pointer; keys go to the focus window (SetFocus), or
 //   as WM_SYSKEYDOWN/WM_SYSKEYUP to the active window when nothing has the
-//   focus. Before each WM_MOUSEMOVE the target gets WM_SETCURSOR.
+//   focus. Before each mouse message (WM_MOUSEMOVE included) the target gets
+//   WM_SETCURSOR, unless the mouse is captured; its default sets the class
+//   cursor of the window under the pointer.
 // - Activation follows clicks on top-level windows: WM_NCACTIVATE,
 //   WM_ACTIVATE and WM_ACTIVATEAPP (to every top-level window of the tasks
 //   that gain or lose the activation, also when the screen window gains or

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -139,5 +143,56 @@ TEST(Fanfare, PlaysOnChannels1To9WithProgramsControllersBendsAndNotes) {
             << "unexpected message kind " << kind << " (" << count << ")";
     }
 }
+
+} // namespace
+
+namespace {
+
+// The compiler's guards, which keep a slip in the list from reaching the
+// build's output.
+struct ListCase {
+    const char* name;
+    const char* list;
+    bool accepted;
+};
+
+class FanfareList : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(FanfareList, CompilerAcceptsOrRefuses) {
+    const ListCase& c = GetParam();
+    std::string dir = ::testing::TempDir();
+    std::string in = dir + "fanfare_list_" + c.name + ".txt";
+    std::string out = dir + "fanfare_list_" + c.name + ".mff";
+    std::remove(out.c_str());
+    {
+        std::ofstream f(in);
+        f << c.list;
+    }
+    std::string command = std::string("'") + ZYM_BINARY_DIR "/bin/fanfarec' '" + in + "' '" + out +
+                          "' --events 5 --ticks 96 >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.accepted);
+    EXPECT_EQ(std::ifstream(out).good(), c.accepted);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fanfare, FanfareList,
+    ::testing::Values(
+        ListCase{"Good", "tempo 0 500000\nprogram 0 1 56\nnote 0 1 C4 100 96\ncontrol 48 1 7 90\n",
+                 true},
+        ListCase{"WrongCount", "tempo 0 500000\nnote 0 1 C4 100 96\ncontrol 48 1 7 90\n", false},
+        ListCase{"WrongLength",
+                 "tempo 0 500000\nprogram 0 1 56\nnote 0 1 C4 100 95\ncontrol 48 1 7 90\n", false},
+        ListCase{"TempoNotFirst",
+                 "program 0 1 56\ntempo 0 500000\nnote 0 1 C4 100 96\ncontrol 48 1 7 90\n", false},
+        ListCase{"NoteStruckWhileSounding",
+                 "tempo 0 500000\nnote 0 1 C4 100 96\nnote 48 1 C4 100 48\n", false},
+        ListCase{"SysexWithoutTerminator",
+                 "tempo 0 500000\nsysex 0 F0 41 10 42\nnote 0 1 C4 1 96\n", false},
+        ListCase{"ChannelOutOfRange",
+                 "tempo 0 500000\nprogram 0 17 56\nnote 0 1 C4 100 96\ncontrol 48 1 7 90\n",
+                 false}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -25,8 +25,6 @@ inline LRESULT CALLBACK owner_proc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 
 // A visible top-level window of class "TestOwner"; call in a task.
 inline HWND make_owner(WNDPROC proc = owner_proc, const char* class_name = "TestOwner") {
-    // Normally done when the window manager starts.
-    win16::user::register_standard_classes();
     WNDCLASS wc{};
     wc.lpfnWndProc = proc;
     wc.lpszClassName = class_name;

@@ -22,18 +22,21 @@ eval "$(xdotool getwindowgeometry --shell "$win")" # X Y WIDTH HEIGHT
 # The demo's window: client area from (61, 60) on the logical screen (frame
 # 1 at (60, 40), the caption 20 high with its top line shared). A click at
 # (200, 150) is client (139, 90).
-timeout 20 sh -c "until grep -q 'screen: sdl' '$out/log'; do sleep 0.1; done" || fail "screen never opened"
+shot=$out/screen.png
+pixel() { convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }
+# The program's window is up once its caption shows (navy: it is active).
+timeout 20 sh -c "until import -window root '$shot' && \
+    [ \"\$(convert '$shot' -format '%[pixel:p{$((X + 100)),$((Y + 50))}]' info:)\" = 'srgb(0,0,128)' ]; \
+    do sleep 0.2; done" || fail "no active captioned window on the screen (caption pixel $(pixel $((X + 100)) $((Y + 50))))"
+
 xdotool mousemove --window "$win" 200 150 click 1
 timeout 20 sh -c "until grep -q 'win16demo: click 1 at 139, 90' '$out/log'; do sleep 0.1; done" \
     || fail "the click did not reach the window at client (139, 90)"
 
-# The demo marks the click with a red square; the caption is navy.
-shot=$out/screen.png
+# The demo marks the click with a red square.
 timeout 20 sh -c "until import -window root '$shot' && \
     [ \"\$(convert '$shot' -format '%[pixel:p{$((X + 200)),$((Y + 150))}]' info:)\" = 'srgb(192,0,0)' ]; \
     do sleep 0.2; done" || fail "no red click mark at the click on the screenshot"
-caption=$(convert "$shot" -format "%[pixel:p{$((X + 100)),$((Y + 50))}]" info:)
-[ "$caption" = "srgb(0,0,128)" ] || fail "caption pixel is $caption, not navy"
 
 kill -TERM "$pid"
 timeout 20 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "SIGTERM did not end the session"

@@ -117,3 +117,21 @@ TEST_F(HarnessTest, DropsGoToTheWindowUnderThePoint) {
 
 } // namespace
 } // namespace win16::testing
+
+namespace win16::testing {
+namespace {
+
+TEST_F(HarnessTest, StartsAProgramImageAndClicksIntoIt) {
+    UINT instance = session.start_program(ZYM_BINARY_DIR "/bin/harness_image");
+    ASSERT_GT(instance, 31u);
+    HWND w = session.find("ImageWindow");
+    ASSERT_TRUE(w);
+    session.click(100, 100);
+    session.click(100, 100);
+    EXPECT_EQ(session.find("ImageWindow", "clicks 2"), w);
+    session.key_with(VK_MENU, VK_F4); // Alt+F4 ends it
+    EXPECT_TRUE(session.window_tree().empty());
+}
+
+} // namespace
+} // namespace win16::testing

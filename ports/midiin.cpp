@@ -2,6 +2,7 @@
 // message and collects sysex in device buffers; MIDIIN hands both out, one
 // event at a time, sysex bytes first.
 #include "ports/port_internal.h"
+#include "ports/port_sysex.h"
 
 #include <win16/user.h>
 
@@ -71,27 +72,17 @@ void port_in_record_tempo(MidiInRecord* port, SyncRecord* sync, DWORD microsecon
 // ---- sysex buffers -----------------------------------------------------------
 
 static MIDIHDR* create_in_buffer(MidiInRecord* port) {
-    auto* header = static_cast<MIDIHDR*>(port_alloc(PORTMEM_BUFFER, sizeof(MIDIHDR)));
+    MIDIHDR* header = port_alloc_sysex_buffer(port->sysexSize);
     if (!header) {
         return nullptr;
     }
-    auto* data = static_cast<char*>(port_alloc(PORTMEM_BUFFER, port->sysexSize));
-    if (!data) {
-        FREEGLOBALMEM(header);
-        return nullptr;
-    }
-    *header = MIDIHDR{};
-    header->lpData = data;
-    header->dwBufferLength = port->sysexSize;
     if (midiInPrepareHeader(port->hMidiIn, header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
-        FREEGLOBALMEM(data);
-        FREEGLOBALMEM(header);
+        port_free_sysex_buffer(header);
         return nullptr;
     }
     if (midiInAddBuffer(port->hMidiIn, header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
         midiInUnprepareHeader(port->hMidiIn, header, sizeof(MIDIHDR));
-        FREEGLOBALMEM(data);
-        FREEGLOBALMEM(header);
+        port_free_sysex_buffer(header);
         return nullptr;
     }
     return header;
@@ -134,8 +125,7 @@ static void sysex_release(MidiInRecord* port) {
     port_wait_callbacks(port);
     for (WORD i = 0; i < port->sysexCount; ++i) {
         midiInUnprepareHeader(port->hMidiIn, ring[i], sizeof(MIDIHDR));
-        FREEGLOBALMEM(ring[i]->lpData);
-        FREEGLOBALMEM(ring[i]);
+        port_free_sysex_buffer(ring[i]);
     }
     FREEGLOBALMEM(ring);
     port->sysexRing = nullptr;

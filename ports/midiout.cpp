@@ -2,6 +2,7 @@
 // note tracking and silencing, and the assembly of sysex bytes into device
 // buffers that leave as long messages from the port's hidden window.
 #include "ports/port_internal.h"
+#include "ports/port_sysex.h"
 
 #include <win16/user.h>
 
@@ -24,21 +25,12 @@ void port_out_send_short(MidiOutRecord* port, DWORD message) {
 // ---- sysex buffers -------------------------------------------------------------
 
 static MIDIHDR* create_out_buffer(MidiOutRecord* port) {
-    auto* header = static_cast<MIDIHDR*>(port_alloc(PORTMEM_BUFFER, sizeof(MIDIHDR)));
+    MIDIHDR* header = port_alloc_sysex_buffer(port->sysexSize);
     if (!header) {
         return nullptr;
     }
-    auto* data = static_cast<char*>(port_alloc(PORTMEM_BUFFER, port->sysexSize));
-    if (!data) {
-        FREEGLOBALMEM(header);
-        return nullptr;
-    }
-    *header = MIDIHDR{};
-    header->lpData = data;
-    header->dwBufferLength = port->sysexSize;
     if (midiOutPrepareHeader(port->hMidiOut, header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
-        FREEGLOBALMEM(data);
-        FREEGLOBALMEM(header);
+        port_free_sysex_buffer(header);
         return nullptr;
     }
     return header;
@@ -83,8 +75,7 @@ static void sysex_release(MidiOutRecord* port) {
         MIDIHDR* header = *entry;
         port_sysex_rewind(header);
         midiOutUnprepareHeader(port->hMidiOut, header, sizeof(MIDIHDR));
-        FREEGLOBALMEM(header->lpData);
-        FREEGLOBALMEM(header);
+        port_free_sysex_buffer(header);
     }
     FREEGLOBALMEM(list);
     port->sysexHeaders = nullptr;

@@ -59,6 +59,39 @@ HGDIOBJ handle_of(const std::shared_ptr<Object>& object) {
     return object ? HGDIOBJ{object->handle} : HGDIOBJ{};
 }
 
+// The integer modes of a DC answer 0 for a bad DC; a setter also answers 0,
+// and keeps the mode, for a value it does not know.
+int set_mode(HDC handle, int DcState::*field, int mode, bool known) {
+    auto dc = find_dc(handle);
+    if (!dc || !known)
+        return 0;
+    int old = dc->state.*field;
+    dc->state.*field = mode;
+    return old;
+}
+
+int get_mode(HDC handle, int DcState::*field) {
+    auto dc = find_dc(handle);
+    return dc ? dc->state.*field : 0;
+}
+
+// The origins of a DC answer their x and y packed as Win16 does, 0 for a bad
+// DC; a setter answers the old origin.
+DWORD set_origin(HDC handle, int DcState::*x_field, int DcState::*y_field, int x, int y) {
+    auto dc = find_dc(handle);
+    if (!dc)
+        return 0;
+    DWORD old = pack_point(dc->state.*x_field, dc->state.*y_field);
+    dc->state.*x_field = x;
+    dc->state.*y_field = y;
+    return old;
+}
+
+DWORD get_origin(HDC handle, int DcState::*x_field, int DcState::*y_field) {
+    auto dc = find_dc(handle);
+    return dc ? pack_point(dc->state.*x_field, dc->state.*y_field) : 0;
+}
+
 } // namespace
 
 HDC CreateCompatibleDC(HDC dc) {
@@ -162,33 +195,19 @@ int GetDeviceCaps(HDC handle, int index) {
 }
 
 DWORD SetWindowOrg(HDC handle, int x, int y) {
-    auto dc = find_dc(handle);
-    if (!dc)
-        return 0;
-    DWORD old = pack_point(dc->state.window_org_x, dc->state.window_org_y);
-    dc->state.window_org_x = x;
-    dc->state.window_org_y = y;
-    return old;
+    return set_origin(handle, &DcState::window_org_x, &DcState::window_org_y, x, y);
 }
 
 DWORD GetWindowOrg(HDC handle) {
-    auto dc = find_dc(handle);
-    return dc ? pack_point(dc->state.window_org_x, dc->state.window_org_y) : 0;
+    return get_origin(handle, &DcState::window_org_x, &DcState::window_org_y);
 }
 
 DWORD SetViewportOrg(HDC handle, int x, int y) {
-    auto dc = find_dc(handle);
-    if (!dc)
-        return 0;
-    DWORD old = pack_point(dc->state.viewport_org_x, dc->state.viewport_org_y);
-    dc->state.viewport_org_x = x;
-    dc->state.viewport_org_y = y;
-    return old;
+    return set_origin(handle, &DcState::viewport_org_x, &DcState::viewport_org_y, x, y);
 }
 
 DWORD GetViewportOrg(HDC handle) {
-    auto dc = find_dc(handle);
-    return dc ? pack_point(dc->state.viewport_org_x, dc->state.viewport_org_y) : 0;
+    return get_origin(handle, &DcState::viewport_org_x, &DcState::viewport_org_y);
 }
 
 DWORD GetDCOrg(HDC handle) {
@@ -501,74 +520,43 @@ DC_ATTRIBUTE(COLORREF, SetBkColor, GetBkColor, bk_color, CLR_INVALID)
 DC_ATTRIBUTE(UINT, SetTextAlign, GetTextAlign, text_align, 0)
 
 int SetBkMode(HDC handle, int mode) {
-    auto dc = find_dc(handle);
-    if (!dc || (mode != OPAQUE && mode != TRANSPARENT))
-        return 0;
-    int old = dc->state.bk_mode;
-    dc->state.bk_mode = mode;
-    return old;
+    return set_mode(handle, &DcState::bk_mode, mode, mode == OPAQUE || mode == TRANSPARENT);
 }
 
 int GetBkMode(HDC handle) {
-    auto dc = find_dc(handle);
-    return dc ? dc->state.bk_mode : 0;
+    return get_mode(handle, &DcState::bk_mode);
 }
 
 int SetROP2(HDC handle, int rop2) {
-    auto dc = find_dc(handle);
-    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE)
-        return 0;
-    int old = dc->state.rop2;
-    dc->state.rop2 = rop2;
-    return old;
+    return set_mode(handle, &DcState::rop2, rop2, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
 }
 
 int GetROP2(HDC handle) {
-    auto dc = find_dc(handle);
-    return dc ? dc->state.rop2 : 0;
+    return get_mode(handle, &DcState::rop2);
 }
 
 DWORD SetBrushOrg(HDC handle, int x, int y) {
-    auto dc = find_dc(handle);
-    if (!dc)
-        return 0;
-    DWORD old = pack_point(dc->state.brush_org_x, dc->state.brush_org_y);
-    dc->state.brush_org_x = x & 7;
-    dc->state.brush_org_y = y & 7;
-    return old;
+    return set_origin(handle, &DcState::brush_org_x, &DcState::brush_org_y, x & 7, y & 7);
 }
 
 DWORD GetBrushOrg(HDC handle) {
-    auto dc = find_dc(handle);
-    return dc ? pack_point(dc->state.brush_org_x, dc->state.brush_org_y) : 0;
+    return get_origin(handle, &DcState::brush_org_x, &DcState::brush_org_y);
 }
 
 int SetStretchBltMode(HDC handle, int mode) {
-    auto dc = find_dc(handle);
-    if (!dc || mode < BLACKONWHITE || mode > 4)
-        return 0;
-    int old = dc->state.stretch_mode;
-    dc->state.stretch_mode = mode;
-    return old;
+    return set_mode(handle, &DcState::stretch_mode, mode, mode >= BLACKONWHITE && mode <= 4);
 }
 
 int GetStretchBltMode(HDC handle) {
-    auto dc = find_dc(handle);
-    return dc ? dc->state.stretch_mode : 0;
+    return get_mode(handle, &DcState::stretch_mode);
 }
 
 int SetPolyFillMode(HDC handle, int mode) {
-    auto dc = find_dc(handle);
-    if (!dc || (mode != ALTERNATE && mode != WINDING))
-        return 0;
-    int old = dc->state.poly_fill_mode;
-    dc->state.poly_fill_mode = mode;
-    return old;
+    return set_mode(handle, &DcState::poly_fill_mode, mode, mode == ALTERNATE || mode == WINDING);
 }
 
 int GetPolyFillMode(HDC handle) {
-    auto dc = find_dc(handle);
-    return dc ? dc->state.poly_fill_mode : 0;
+    return get_mode(handle, &DcState::poly_fill_mode);
 }
 
 COLORREF GetNearestColor(HDC handle, COLORREF color) {

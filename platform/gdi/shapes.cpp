@@ -201,6 +201,19 @@ void fill_rect(Canvas& canvas, const DeviceRect& r, const Ink& ink, uint8_t code
         canvas.fill_span(y, r.left, r.right, ink, code);
 }
 
+// A figure drawn in a bounding box: the box in device pixels, whichever
+// corners the caller gave, and the brush with the raster code it fills under.
+struct BoxFill {
+    DeviceRect box;
+    uint8_t code;
+    Ink brush;
+};
+
+BoxFill box_fill(const Dc& dc, int left, int top, int right, int bottom) {
+    return {normalized(dc.to_device(left, top, right, bottom)), rop3_of_rop2(dc.state.rop2),
+            realize_brush(dc, dc.state.brush.get())};
+}
+
 // Pixels whose centre lies inside the ellipse of box (right and bottom
 // excluded), shrunk by `inset` pixels on every side.
 bool inside_ellipse(const DeviceRect& box, double inset, int x, int y) {
@@ -343,10 +356,8 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
     auto dc = find_dc(handle);
     if (!dc)
         return FALSE;
-    DeviceRect r = normalized(dc->to_device(left, top, right, bottom));
+    const auto [r, code, brush] = box_fill(*dc, left, top, right, bottom);
     Canvas canvas(*dc);
-    uint8_t code = rop3_of_rop2(dc->state.rop2);
-    Ink brush = realize_brush(*dc, dc->state.brush.get());
     PenDrawer pen(*dc, canvas);
     if (pen.none()) {
         // Without a pen the filled area is one pixel narrower and shorter,
@@ -388,10 +399,8 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
     auto dc = find_dc(handle);
     if (!dc)
         return FALSE;
-    DeviceRect r = normalized(dc->to_device(left, top, right, bottom));
+    const auto [r, code, brush] = box_fill(*dc, left, top, right, bottom);
     Canvas canvas(*dc);
-    uint8_t code = rop3_of_rop2(dc->state.rop2);
-    Ink brush = realize_brush(*dc, dc->state.brush.get());
     Ink pen = realize_pen_color(*dc);
     int w = dc->state.pen ? dc->state.pen->width : 1;
     DeviceRect box = pen.none ? DeviceRect{r.left, r.top, r.right - 1, r.bottom - 1} : r;

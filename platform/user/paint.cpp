@@ -59,6 +59,18 @@ void validate(Window* w, const DeviceRect* rect) {
         w->erase_pending = false;
 }
 
+bool find_paint(Window* w, MessageQueue& q, HWND filter, MSG* msg);
+
+// Bottom first: what lies beneath is painted before what covers it. The
+// list is taken by value because WM_NCPAINT runs the program's code, which
+// may create and destroy windows on the way; a window gone is passed over.
+bool find_paint_in(std::vector<Window*> windows, MessageQueue& q, HWND filter, MSG* msg) {
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (find_window((*it)->hwnd) == *it && find_paint(*it, q, filter, msg))
+            return true;
+    return false;
+}
+
 bool find_paint(Window* w, MessageQueue& q, HWND filter, MSG* msg) {
     if (!w->visible())
         return false;
@@ -72,11 +84,7 @@ bool find_paint(Window* w, MessageQueue& q, HWND filter, MSG* msg) {
             return true;
         }
     }
-    std::vector<Window*> children = w->children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (find_window((*it)->hwnd) == *it && find_paint(*it, q, filter, msg))
-            return true;
-    return false;
+    return find_paint_in(w->children, q, filter, msg);
 }
 
 gdi::WindowDcGeometry dc_geometry(const Window* w, bool client) {
@@ -128,12 +136,7 @@ bool take_paint_message(MessageQueue& q, MSG* msg, HWND filter) {
     Window* d = state().desktop;
     if (!d)
         return false;
-    std::vector<Window*> tops = d->children;
-    // Bottom first: what lies beneath is painted before what covers it.
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-        if (find_window((*it)->hwnd) == *it && find_paint(*it, q, filter, msg))
-            return true;
-    return false;
+    return find_paint_in(d->children, q, filter, msg);
 }
 
 RectList visible_region(const Window* w, bool client_only) {

@@ -360,22 +360,10 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     }
-    case WM_SETFONT:
-        set_font(hwnd, HFONT(static_cast<uint16_t>(wParam)));
-        if (LOWORD(static_cast<DWORD>(lParam)) != 0) {
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-    case WM_GETFONT:
-        return static_cast<uint16_t>(font_of(hwnd));
-    case WM_NCDESTROY:
-        states().erase(hwnd);
-        forget_font(hwnd);
-        break;
     default:
         break;
     }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return control_default_proc(hwnd, message, wParam, lParam, states());
 }
 
 } // namespace win16::user::controls

@@ -114,6 +114,25 @@ HGDIOBJ select_font(HWND hwnd, HDC dc) {
     return SelectObject(dc, font ? HGDIOBJ(font) : GetStockObject(SYSTEM_FONT));
 }
 
+LRESULT control_default_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETFONT:
+        set_font(hwnd, HFONT(static_cast<uint16_t>(wParam)));
+        if (LOWORD(static_cast<DWORD>(lParam)) != 0) {
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case WM_GETFONT:
+        return static_cast<uint16_t>(font_of(hwnd));
+    case WM_NCDESTROY:
+        forget_font(hwnd);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
 std::string window_text(HWND hwnd) {
     const int length = GetWindowTextLength(hwnd);
     std::string text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');

@@ -72,6 +72,23 @@ private:
     std::map<uint16_t, State> m_states;
 };
 
+// What every control answers alike, called for whatever its own switch
+// leaves: WM_SETFONT keeps the font and repaints when LOWORD(lParam) asks,
+// WM_GETFONT answers it, WM_NCDESTROY drops the window's font (and, given
+// the class's StateMap, its state); everything then goes on to
+// DefWindowProc. A control whose font changes more than its look (a list's
+// rows, a bar with no text) answers WM_SETFONT itself first.
+LRESULT control_default_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+template <class State>
+LRESULT control_default_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                             StateMap<State>& states) {
+    if (message == WM_NCDESTROY) {
+        states.erase(hwnd);
+    }
+    return control_default_proc(hwnd, message, wParam, lParam);
+}
+
 // Private messages of the platform's controls, below WM_USER so that no
 // program's message can be mistaken for them.
 constexpr UINT kMsgClick = 0x00F5;      // press a button as a click does

@@ -371,22 +371,10 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case EM_SETMODIFY:
         st.modified = wParam != 0;
         return 0;
-    case WM_SETFONT:
-        set_font(hwnd, HFONT(static_cast<uint16_t>(wParam)));
-        if (LOWORD(static_cast<DWORD>(lParam)) != 0) {
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-    case WM_GETFONT:
-        return static_cast<uint16_t>(font_of(hwnd));
-    case WM_NCDESTROY:
-        states().erase(hwnd);
-        forget_font(hwnd);
-        break;
     default:
         break;
     }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return control_default_proc(hwnd, message, wParam, lParam, states());
 }
 
 } // namespace win16::user::controls

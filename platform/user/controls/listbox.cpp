@@ -486,16 +486,10 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             redraw(hwnd);
         }
         return 0;
-    case WM_GETFONT:
-        return static_cast<uint16_t>(font_of(hwnd));
-    case WM_NCDESTROY:
-        states().erase(hwnd);
-        forget_font(hwnd);
-        break;
     default:
         break;
     }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return control_default_proc(hwnd, message, wParam, lParam, states());
 }
 
 } // namespace win16::user::controls

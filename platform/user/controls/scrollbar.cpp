@@ -212,19 +212,13 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         // A bar draws no text, but it keeps the font like every control.
         set_font(hwnd, HFONT(static_cast<uint16_t>(wParam)));
         return 0;
-    case WM_GETFONT:
-        return static_cast<uint16_t>(font_of(hwnd));
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
-    case WM_NCDESTROY:
-        states().erase(hwnd);
-        forget_font(hwnd);
-        break;
     default:
         break;
     }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return control_default_proc(hwnd, message, wParam, lParam, states());
 }
 
 } // namespace win16::user::controls

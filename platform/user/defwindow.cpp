@@ -4,6 +4,7 @@
 
 #include "user/geometry.h"
 #include "user/input.h"
+#include "user/menu/system_menu.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
 #include "user/state.h"
@@ -114,11 +115,32 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             SendMessage(hwnd, WM_CLOSE, 0, 0);
             return 0;
         case SC_MOVE: {
+            // The caption's drag says where the press was; the system
+            // menu's Move starts the keyboard loop.
+            if ((wParam & 0x000F) != HTCAPTION) {
+                track_with_keys(w, false);
+                return 0;
+            }
             POINT pt{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
                      static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
             drag_window(w, pt);
             return 0;
         }
+        case SC_SIZE:
+            if ((w->style & WS_THICKFRAME) && !w->maximized)
+                track_with_keys(w, true);
+            return 0;
+        case SC_MOUSEMENU:
+            menu::open_system_menu(w, false, static_cast<DWORD>(GetMessageTime()));
+            return 0;
+        case SC_KEYMENU:
+            // Alt+Space; there are no menu bars for the other letters.
+            if (LOWORD(static_cast<DWORD>(lParam)) == ' ')
+                menu::open_system_menu(w, true, 0);
+            return 0;
+        case SC_MINIMIZE:
+            ShowWindow(hwnd, SW_MINIMIZE);
+            return 0;
         case SC_MAXIMIZE:
             ShowWindow(hwnd, SW_SHOWMAXIMIZED);
             return 0;
@@ -131,10 +153,21 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION && !w->maximized)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
+        else if (wParam == HTSYSMENU)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lParam);
         return 0;
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTSYSMENU)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        return 0;
+    case WM_SYSCHAR:
+        // Alt+Space opens the top-level window's system menu, from
+        // whichever of its windows has the focus.
+        if (wParam == ' ' && (lParam & (1L << 29)))
+            SendMessage(top_level_of(w)->hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        return 0;
+    case WM_NCDESTROY:
+        menu::drop_system_menu(hwnd);
         return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 closes the top-level window through its system command.

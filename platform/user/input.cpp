@@ -7,6 +7,7 @@
 
 #include "user/geometry.h"
 #include "user/hooks.h"
+#include "user/menu/system_menu.h"
 #include "user/queue.h"
 #include "user/screen.h"
 
@@ -560,6 +561,8 @@ Window* next_to_activate(Window* going) {
 
 void window_going_away(Window* w) {
     auto& s = state();
+    if (w->destroying)
+        menu::drop_system_menu(w->hwnd);
     if (in_subtree(w, s.capture))
         s.capture = nullptr;
     if (s.inactive_active == w)

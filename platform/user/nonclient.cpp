@@ -1,18 +1,13 @@
 #include "user/nonclient.h"
 
+#include <algorithm>
+
+#include "user/input.h"
 #include "user/system.h"
 #include "win16/gdi.h"
 
 namespace win16::user {
 namespace {
-
-bool has_modal_frame(DWORD style, DWORD ex_style) {
-    if (ex_style & WS_EX_DLGMODALFRAME)
-        return true;
-    // DS_MODALFRAME shares the low word with the class styles of controls,
-    // so it is honoured on top-level windows only.
-    return !(style & WS_CHILD) && (style & DS_MODALFRAME);
-}
 
 void fill(HDC dc, int l, int t, int r, int b, int color) {
     if (r <= l || b <= t)
@@ -39,7 +34,17 @@ int caption_height() {
     return GetSystemMetrics(SM_CYCAPTION);
 }
 
+HWND g_pressed_box; // the window whose system menu is open
+
 } // namespace
+
+bool has_modal_frame(DWORD style, DWORD ex_style) {
+    if (ex_style & WS_EX_DLGMODALFRAME)
+        return true;
+    // DS_MODALFRAME shares the low word with the class styles of controls,
+    // so it is honoured on top-level windows only.
+    return !(style & WS_CHILD) && (style & DS_MODALFRAME);
+}
 
 int frame_size(DWORD style, DWORD ex_style) {
     if (style & WS_THICKFRAME)
@@ -88,6 +93,30 @@ int hit_test(const Window* w, int x, int y) {
     return HTBORDER;
 }
 
+namespace {
+
+// The caption band in window coordinates: [top, bottom) with the line that
+// ends it at bottom - 1.
+void caption_band(const Window* w, int& left, int& top, int& right, int& bottom) {
+    int f = frame_size(w->style, w->ex_style);
+    left = f;
+    top = f == 1 ? 1 : f;
+    right = w->rect.width() - f;
+    bottom = w->client.top - w->rect.top;
+}
+
+} // namespace
+
+DeviceRect system_menu_box(const Window* w) {
+    if (!has_caption(w->style))
+        return DeviceRect{w->rect.left, w->rect.top - 1, w->rect.left, w->rect.top - 1};
+    int left, top, right, bottom;
+    caption_band(w, left, top, right, bottom);
+    int box = bottom - 1 - top;
+    return DeviceRect{w->rect.left + left, w->rect.top + top, w->rect.left + left + box,
+                      w->rect.top + bottom - 1};
+}
+
 void draw_nonclient(Window* w) {
     if (!really_visible(w) || w->rect == w->client)
         return;
@@ -119,11 +148,8 @@ void draw_nonclient(Window* w) {
         outline(dc, 0, 0, W, H, COLOR_WINDOWFRAME);
     }
     if (has_caption(w->style)) {
-        int top = f, left = f, right = W - f;
-        int bottom = w->client.top - w->rect.top; // the line under the caption
-        if (f == 1) {
-            top = 1;
-        }
+        int left, top, right, bottom;
+        caption_band(w, left, top, right, bottom);
         fill(dc, left, top, right, bottom - 1,
              active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         fill(dc, left, bottom - 1, right, bottom, COLOR_WINDOWFRAME);
@@ -136,6 +162,11 @@ void draw_nonclient(Window* w) {
             int bar_top = top + box / 2 - 1;
             fill(dc, left + 4, bar_top + 1, left + box - 3, bar_top + 4, COLOR_BTNSHADOW);
             fill(dc, left + 3, bar_top, left + box - 4, bar_top + 3, COLOR_BTNHIGHLIGHT);
+            if (g_pressed_box == w->hwnd) {
+                RECT pressed{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                             static_cast<int16_t>(left + box), static_cast<int16_t>(bottom - 1)};
+                InvertRect(dc, &pressed);
+            }
             fill(dc, left + box, top, left + box + 1, bottom - 1, COLOR_WINDOWFRAME);
             text_left = left + box + 1;
         }
@@ -149,6 +180,15 @@ void draw_nonclient(Window* w) {
         }
     }
     ReleaseDC(w->hwnd, dc);
+}
+
+void show_system_box_pressed(HWND hwnd, bool pressed) {
+    HWND now = pressed ? hwnd : HWND();
+    if (g_pressed_box == now)
+        return;
+    g_pressed_box = now;
+    if (Window* w = find_window(hwnd))
+        draw_nonclient(w);
 }
 
 void drag_window(Window* w, POINT start) {
@@ -186,6 +226,130 @@ void drag_window(Window* w, POINT start) {
         }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
+    }
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+}
+
+} // namespace win16::user
+
+namespace win16::user {
+namespace {
+
+// How far one arrow key moves the window or an edge.
+constexpr int kKeyStep = 8;
+
+// Where a moved window may go: its caption stays on the screen, so that it
+// can always be taken back.
+DeviceRect keep_reachable(const Window* w, DeviceRect r) {
+    if (w->is_child())
+        return r;
+    const DeviceRect screen = state().desktop->rect;
+    const int grip = GetSystemMetrics(SM_CYCAPTION);
+    int dx = 0, dy = 0;
+    if (r.right < screen.left + grip)
+        dx = screen.left + grip - r.right;
+    else if (r.left > screen.right - grip)
+        dx = screen.right - grip - r.left;
+    if (r.top < screen.top)
+        dy = screen.top - r.top;
+    else if (r.top > screen.bottom - grip)
+        dy = screen.bottom - grip - r.top;
+    return DeviceRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+void place(HWND hwnd, const Window* w, const DeviceRect& r) {
+    if (r == w->rect)
+        return;
+    int px = 0, py = 0;
+    if (w->parent && w->parent != state().desktop) {
+        px = w->parent->client.left;
+        py = w->parent->client.top;
+    }
+    SetWindowPos(hwnd, HWND(), r.left - px, r.top - py, r.width(), r.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+void track_with_keys(Window* w, bool sizing) {
+    HWND hwnd = w->hwnd;
+    const DeviceRect start = w->rect;
+    const POINT anchor = cursor_position();
+    // Sizing moves one horizontal and one vertical edge: -1 the left (top),
+    // +1 the right (bottom), 0 none yet. The first arrow on an axis picks
+    // the edge on its side, as the pointer goes to that edge.
+    int edge_x = 0, edge_y = 0;
+    int dx = 0, dy = 0; // how far the mouse and the arrows took it from the start
+    const int min_w = GetSystemMetrics(SM_CXMINTRACK), min_h = GetSystemMetrics(SM_CYMINTRACK);
+    auto target = [&] {
+        DeviceRect r = start;
+        if (!sizing)
+            return keep_reachable(w,
+                                  DeviceRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+        if (edge_x < 0)
+            r.left = std::min(r.left + dx, r.right - min_w);
+        else if (edge_x > 0)
+            r.right = std::max(r.right + dx, r.left + min_w);
+        if (edge_y < 0)
+            r.top = std::min(r.top + dy, r.bottom - min_h);
+        else if (edge_y > 0)
+            r.bottom = std::max(r.bottom + dy, r.top + min_h);
+        return r;
+    };
+    SetCapture(hwnd);
+    bool cancelled = false;
+    MSG msg;
+    while (GetCapture() == hwnd) {
+        if (!GetMessage(&msg, HWND(), 0, 0)) {
+            PostQuitMessage(msg.wParam);
+            break;
+        }
+        bool done = false;
+        switch (msg.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            int kx = msg.wParam == VK_LEFT ? -1 : msg.wParam == VK_RIGHT ? 1 : 0;
+            int ky = msg.wParam == VK_UP ? -1 : msg.wParam == VK_DOWN ? 1 : 0;
+            if (sizing && kx && !edge_x) {
+                edge_x = kx;
+            } else if (sizing && ky && !edge_y) {
+                edge_y = ky;
+            } else {
+                dx += kx * kKeyStep;
+                dy += ky * kKeyStep;
+            }
+            if (msg.wParam == VK_RETURN)
+                done = true;
+            else if (msg.wParam == VK_ESCAPE)
+                done = cancelled = true;
+            break;
+        }
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            break; // the loop owns the keyboard
+        case WM_MOUSEMOVE:
+            dx = msg.pt.x - anchor.x;
+            dy = msg.pt.y - anchor.y;
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+            done = true;
+            break;
+        default:
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            break;
+        }
+        Window* cw = find_window(hwnd);
+        if (cw != w)
+            return;
+        place(hwnd, w, cancelled ? start : target());
+        if (done)
+            break;
     }
     if (GetCapture() == hwnd)
         ReleaseCapture();

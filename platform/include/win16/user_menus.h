@@ -167,6 +167,12 @@ int GetMenuString(HMENU hMenu, UINT idItem, LPSTR lpsz, int cchMax, UINT fuFlags
 BOOL EnableMenuItem(HMENU hMenu, UINT idItem, UINT uEnable);
 BOOL CheckMenuItem(HMENU hMenu, UINT idItem, UINT fuCheck);
 
+// The window's own copy of the system menu (Restore, Move, Size, Minimize,
+// Maximize, Close; Move and Close for modal dialogs), which the program may
+// change with the calls above; 0 for a window without WS_SYSMENU. bRevert
+// TRUE destroys the copy (the next call makes a fresh one) and returns 0.
+HMENU GetSystemMenu(HWND hwnd, BOOL bRevert);
+
 BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd,
                     const RECT* lprc);
 

@@ -6,9 +6,11 @@
 // program's windows keep working while a menu is open.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "user/menu/popup_layout.h"
+#include "user/menu/track_popup.h"
 #include "win16/user_menus.h"
 
 namespace win16::user::menu {
@@ -27,10 +29,12 @@ struct Level {
 struct Tracker {
     HWND owner;
     UINT flags = 0;
+    TrackOptions options;
     std::vector<Level> levels;
     bool done = false;
     bool chosen = false;
     UINT command = 0;
+    std::optional<POINT> chosen_at; // where the mouse chose the item
 };
 
 Tracker* g_tracker = nullptr;
@@ -91,16 +95,20 @@ void menu_select(Tracker& t, const Level& level) {
         return;
     }
     const MenuItem& item = menu->items[static_cast<std::size_t>(level.selected)];
+    const UINT flags = item.flags | MF_MOUSESELECT | (t.options.system ? MF_SYSMENU : 0);
     SendMessage(t.owner, WM_MENUSELECT, static_cast<WPARAM>(item.id),
-                MAKELPARAM(static_cast<WORD>(item.flags | MF_MOUSESELECT), level.menu));
+                MAKELPARAM(static_cast<WORD>(flags), level.menu));
 }
 
 // Opens `menu` as a new level at a screen point (its top-left corner), or
 // beside `beside` when it is a submenu.
 bool open_level(Tracker& t, uint16_t menu_handle, int index_in_parent, POINT at,
                 const RECT* beside) {
+    // The high word says whether this popup is the window's system menu
+    // itself (not one of its submenus).
+    const BOOL system = t.options.system && t.levels.empty() ? TRUE : FALSE;
     SendMessage(t.owner, WM_INITMENUPOPUP, menu_handle,
-                MAKELPARAM(static_cast<WORD>(index_in_parent), FALSE));
+                MAKELPARAM(static_cast<WORD>(index_in_parent), static_cast<WORD>(system)));
     Menu* menu = find_menu(menu_handle);
     if (menu == nullptr) {
         return false;
@@ -251,6 +259,22 @@ void button_up(Tracker& t, POINT p) {
         find_menu(t.levels[static_cast<std::size_t>(depth)].menu)->items[static_cast<std::size_t>(index)];
     if (!item.is_popup() && !item.is_inactive()) {
         choose(t, item);
+        t.chosen_at = p;
+    }
+}
+
+// A press on the system menu box while its menu is open: the second press
+// of a double click closes the window (when Close is enabled), a later one
+// just closes the menu.
+void box_pressed(Tracker& t, DWORD time) {
+    t.done = true;
+    if (time - t.options.opened_at > GetDoubleClickTime()) {
+        return;
+    }
+    const auto ref = find_item(t.levels.front().menu, SC_CLOSE, MF_BYCOMMAND);
+    if (ref && !item_at(*ref)->is_inactive()) {
+        t.chosen = true;
+        t.command = SC_CLOSE;
     }
 }
 
@@ -353,33 +377,26 @@ POINT screen_point(const MSG& msg) {
 
 } // namespace
 
-} // namespace win16::user::menu
-
-using namespace win16::user::menu;
-
-extern "C" {
-
-BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd,
-                    const RECT* lprc) {
-    (void)nReserved;
-    (void)lprc;
-    if (g_tracker != nullptr || find_menu(static_cast<uint16_t>(hMenu)) == nullptr ||
-        !IsWindow(hwnd)) {
-        return FALSE;
+bool track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& options) {
+    if (g_tracker != nullptr || find_menu(menu_handle) == nullptr || !IsWindow(hwnd)) {
+        return false;
     }
     register_popup_class();
     Tracker tracker;
     tracker.owner = hwnd;
-    tracker.flags = fuFlags;
+    tracker.flags = options.flags;
+    tracker.options = options;
     g_tracker = &tracker;
 
-    SendMessage(hwnd, WM_INITMENU, static_cast<uint16_t>(hMenu), 0);
-    const POINT at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    if (!open_level(tracker, static_cast<uint16_t>(hMenu), 0, at, nullptr)) {
+    SendMessage(hwnd, WM_INITMENU, menu_handle, 0);
+    if (!open_level(tracker, menu_handle, 0, at, nullptr)) {
         g_tracker = nullptr;
-        return FALSE;
+        return false;
     }
     SetCapture(tracker.levels.front().window);
+    if (options.select_first) {
+        move_selection(tracker, 1);
+    }
 
     while (!tracker.done) {
         MSG msg{};
@@ -401,7 +418,9 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND
                           ? POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(msg.lParam))),
                                   static_cast<int16_t>(HIWORD(static_cast<DWORD>(msg.lParam)))}
                           : screen_point(msg);
-            if (hit(tracker, p).first < 0) {
+            if (options.box && PtInRect(&*options.box, p) && hit(tracker, p).first < 0) {
+                box_pressed(tracker, static_cast<DWORD>(msg.time));
+            } else if (hit(tracker, p).first < 0) {
                 // A click outside the menu cancels it and is spent.
                 tracker.done = true;
             } else {
@@ -413,7 +432,7 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND
             button_up(tracker, screen_point(msg));
             break;
         case WM_RBUTTONUP:
-            if (fuFlags & TPM_RIGHTBUTTON) {
+            if (options.flags & TPM_RIGHTBUTTON) {
                 button_up(tracker, screen_point(msg));
             }
             break;
@@ -443,11 +462,34 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND
     g_tracker = nullptr;
     if (IsWindow(hwnd)) {
         SendMessage(hwnd, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
-        if (tracker.chosen) {
+        if (tracker.chosen && options.system) {
+            // The mouse's choice carries the pointer, the keyboard's none.
+            const LPARAM where = tracker.chosen_at
+                                     ? MAKELPARAM(static_cast<WORD>(tracker.chosen_at->x),
+                                                  static_cast<WORD>(tracker.chosen_at->y))
+                                     : 0;
+            PostMessage(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(tracker.command), where);
+        } else if (tracker.chosen) {
             PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(tracker.command), 0);
         }
     }
-    return TRUE;
+    return true;
+}
+
+} // namespace win16::user::menu
+
+using namespace win16::user::menu;
+
+extern "C" {
+
+BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd,
+                    const RECT* lprc) {
+    (void)nReserved;
+    (void)lprc;
+    TrackOptions options;
+    options.flags = fuFlags;
+    const POINT at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    return track_menu(static_cast<uint16_t>(hMenu), at, hwnd, options) ? TRUE : FALSE;
 }
 
 } // extern "C"

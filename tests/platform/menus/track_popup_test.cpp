@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernel/scheduler.h"
+#include "popup_windows.h"
 #include "testing/harness.h"
 #include "testing/recorder.h"
 #include "win16/user.h"
@@ -80,15 +81,7 @@ protected:
         });
         ASSERT_TRUE(s.run_until_idle());
     }
-    std::vector<RECT> popups() const {
-        std::vector<RECT> rects;
-        for (const WindowInfo& w : s.window_tree()) {
-            if (w.class_name == "#32768" && w.visible) {
-                rects.push_back(w.rect);
-            }
-        }
-        return rects;
-    }
+    std::vector<RECT> popups() const { return menu_tests::visible_popups(s); }
     // The centre of item i of a popup whose items are all of one height.
     static POINT item(const RECT& r, int i, int count) {
         const int h = (r.bottom - r.top - 4) / count;

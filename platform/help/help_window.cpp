@@ -553,13 +553,13 @@ Viewer* open_viewer(const std::string& key) {
         return nullptr;
     }
     raw->hwnd = hwnd;
-    struct ChildSpec {
+    struct ChildWindow {
         const char* cls;
         const char* text;
         DWORD style;
         WORD id;
     };
-    const ChildSpec children[] = {
+    const ChildWindow children[] = {
         {"BUTTON", "&Contents", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, kContents},
         {"BUTTON", "&Search...", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, kSearch},
         {"BUTTON", "&Back", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, kBack},
@@ -572,7 +572,7 @@ Viewer* open_viewer(const std::string& key) {
         {"BUTTON", "&Go To", BS_DEFPUSHBUTTON | WS_TABSTOP, kGoTo},
         {"LISTBOX", "", LBS_NOTIFY | WS_BORDER | WS_TABSTOP, kTopics},
     };
-    for (const ChildSpec& c : children) {
+    for (const ChildWindow& c : children) {
         HWND control = CreateWindow(c.cls, c.text, WS_CHILD | c.style, 0, 0, 10, 10, hwnd, HMENU(c.id),
                                     HINSTANCE(), nullptr);
         if (control && std::string(c.cls) != kPaneClass) {

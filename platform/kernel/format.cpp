@@ -63,7 +63,7 @@ private:
     int m_next = 0;
 };
 
-struct Spec {
+struct FieldFormat {
     bool left = false;
     bool zero = false;
     bool alternate = false;
@@ -99,15 +99,15 @@ void pad(Output& out, int count, char fill) {
 }
 
 // body is the digits; prefix the sign or 0x that zero padding goes after.
-void put_field(Output& out, const Spec& spec, const std::string& prefix, const std::string& body,
+void put_field(Output& out, const FieldFormat& field, const std::string& prefix, const std::string& body,
                bool numeric) {
     const int length = static_cast<int>(prefix.size() + body.size());
-    const int room = spec.width > length ? spec.width - length : 0;
-    if (spec.left) {
+    const int room = field.width > length ? field.width - length : 0;
+    if (field.left) {
         out.put(prefix);
         out.put(body);
         pad(out, room, ' ');
-    } else if (spec.zero && numeric) {
+    } else if (field.zero && numeric) {
         out.put(prefix);
         pad(out, room, '0');
         out.put(body);
@@ -138,33 +138,33 @@ int format(char* out_buffer, const char* format, ArgSource& args) {
             continue;
         }
         ++p;
-        Spec spec;
+        FieldFormat field;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                field.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                field.zero = true;
             else if (*p == '#')
-                spec.alternate = true;
+                field.alternate = true;
             else
                 break;
         }
         while (*p >= '0' && *p <= '9') {
-            if (spec.width < 10000)
-                spec.width = spec.width * 10 + (*p - '0');
+            if (field.width < 10000)
+                field.width = field.width * 10 + (*p - '0');
             ++p;
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            field.precision = 0;
             while (*p >= '0' && *p <= '9') {
-                if (spec.precision < 10000)
-                    spec.precision = spec.precision * 10 + (*p - '0');
+                if (field.precision < 10000)
+                    field.precision = field.precision * 10 + (*p - '0');
                 ++p;
             }
         }
         if (*p == 'l' || *p == 'L') {
-            spec.is_long = true;
+            field.is_long = true;
             ++p;
         }
         const char type = *p;
@@ -177,9 +177,9 @@ int format(char* out_buffer, const char* format, ArgSource& args) {
             int64_t v = 0;
             if (!args.integer(v))
                 break;
-            const int32_t n = spec.is_long ? static_cast<int32_t>(v) : static_cast<int16_t>(v);
+            const int32_t n = field.is_long ? static_cast<int32_t>(v) : static_cast<int16_t>(v);
             const uint64_t magnitude = n < 0 ? uint64_t(-int64_t(n)) : uint64_t(n);
-            put_field(out, spec, n < 0 ? "-" : "", digits(magnitude, 10, false), true);
+            put_field(out, field, n < 0 ? "-" : "", digits(magnitude, 10, false), true);
             break;
         }
         case 'u':
@@ -188,18 +188,18 @@ int format(char* out_buffer, const char* format, ArgSource& args) {
             int64_t v = 0;
             if (!args.integer(v))
                 break;
-            const uint32_t n = spec.is_long ? static_cast<uint32_t>(v) : static_cast<uint16_t>(v);
+            const uint32_t n = field.is_long ? static_cast<uint32_t>(v) : static_cast<uint16_t>(v);
             const bool hex = type != 'u';
             const std::string prefix =
-                (hex && spec.alternate && n) ? (type == 'X' ? "0X" : "0x") : "";
-            put_field(out, spec, prefix, digits(n, hex ? 16 : 10, type == 'X'), true);
+                (hex && field.alternate && n) ? (type == 'X' ? "0X" : "0x") : "";
+            put_field(out, field, prefix, digits(n, hex ? 16 : 10, type == 'X'), true);
             break;
         }
         case 'c': {
             int64_t v = 0;
             if (!args.integer(v))
                 break;
-            put_field(out, spec, "", std::string(1, static_cast<char>(v & 0xFF)), false);
+            put_field(out, field, "", std::string(1, static_cast<char>(v & 0xFF)), false);
             break;
         }
         case 's': {
@@ -209,9 +209,9 @@ int format(char* out_buffer, const char* format, ArgSource& args) {
             if (!s)
                 s = "(null)";
             size_t length = std::strlen(s);
-            if (spec.precision >= 0 && length > size_t(spec.precision))
-                length = size_t(spec.precision);
-            put_field(out, spec, "", std::string(s, length), false);
+            if (field.precision >= 0 && length > size_t(field.precision))
+                length = size_t(field.precision);
+            put_field(out, field, "", std::string(s, length), false);
             break;
         }
         default:

@@ -12,12 +12,12 @@
 namespace win16::user::dialog {
 namespace {
 
-struct ButtonSpec {
+struct BoxButton {
     WORD id;
     const char* text;
 };
 
-std::vector<ButtonSpec> buttons_for(UINT type) {
+std::vector<BoxButton> buttons_for(UINT type) {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
@@ -34,10 +34,10 @@ std::vector<ButtonSpec> buttons_for(UINT type) {
     }
 }
 
-struct BoxSpec {
+struct BoxLayout {
     std::string text;
     UINT type = 0;
-    std::vector<ButtonSpec> buttons;
+    std::vector<BoxButton> buttons;
     IconKind icon = IconKind::none;
 };
 
@@ -56,24 +56,24 @@ IconKind icon_for(UINT type) {
     }
 }
 
-void layout(HWND box, const BoxSpec& spec) {
+void layout(HWND box, const BoxLayout& box_layout) {
     const DialogState* st = find_dialog(box);
     const BaseUnits base = st != nullptr ? st->base : base_units_of_font(HFONT());
     const int screen_w = GetSystemMetrics(SM_CXSCREEN);
     const int screen_h = GetSystemMetrics(SM_CYSCREEN);
     const int margin = du_to_x(8, base);
-    const int icon_w = spec.icon != IconKind::none ? GetSystemMetrics(SM_CXICON) : 0;
-    const int icon_h = spec.icon != IconKind::none ? GetSystemMetrics(SM_CYICON) : 0;
+    const int icon_w = box_layout.icon != IconKind::none ? GetSystemMetrics(SM_CXICON) : 0;
+    const int icon_h = box_layout.icon != IconKind::none ? GetSystemMetrics(SM_CYICON) : 0;
     const int icon_gap = icon_w > 0 ? du_to_x(8, base) : 0;
 
     // The text wraps at five eighths of the screen.
     HDC dc = GetDC(box);
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     RECT text{0, 0, static_cast<int16_t>(std::max(64, screen_w * 5 / 8 - icon_w - icon_gap - 2 * margin)), 0};
-    DrawText(dc, spec.text.c_str(), -1, &text,
+    DrawText(dc, box_layout.text.c_str(), -1, &text,
              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     int button_w = du_to_x(38, base);
-    for (const ButtonSpec& b : spec.buttons) {
+    for (const BoxButton& b : box_layout.buttons) {
         const std::string label = b.text;
         button_w = std::max<int>(button_w, LOWORD(GetTextExtent(dc, label.c_str(), static_cast<int>(label.size()))) + 2 * base.cx);
     }
@@ -84,7 +84,7 @@ void layout(HWND box, const BoxSpec& spec) {
     const int text_h = std::max<int>(text.bottom - text.top, base.cy);
     const int button_h = du_to_y(14, base);
     const int button_gap = du_to_x(6, base);
-    const int n = static_cast<int>(spec.buttons.size());
+    const int n = static_cast<int>(box_layout.buttons.size());
     const int buttons_w = n * button_w + (n - 1) * button_gap;
     const int body_w = icon_w + icon_gap + text_w;
     const int client_w = std::max(body_w, buttons_w) + 2 * margin;
@@ -94,25 +94,25 @@ void layout(HWND box, const BoxSpec& spec) {
 
     const int text_x = margin + icon_w + icon_gap;
     const int text_y = top + (body_h - text_h) / 2;
-    CreateWindow("STATIC", spec.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, text_x,
+    CreateWindow("STATIC", box_layout.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, text_x,
                  text_y, text_w + 1, text_h, box, HMENU(static_cast<uint16_t>(0xFFFF)), HINSTANCE(),
                  nullptr);
-    const int default_index = std::min<int>(((spec.type & MB_DEFMASK) >> 8), n - 1);
+    const int default_index = std::min<int>(((box_layout.type & MB_DEFMASK) >> 8), n - 1);
     int x = (client_w - buttons_w) / 2;
     const int y = client_h - du_to_y(6, base) - button_h;
     HWND focus;
     for (int i = 0; i < n; ++i) {
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                             (i == default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        HWND b = CreateWindow("BUTTON", spec.buttons[i].text, style, x, y, button_w, button_h, box,
-                              HMENU(spec.buttons[i].id), HINSTANCE(), nullptr);
+        HWND b = CreateWindow("BUTTON", box_layout.buttons[i].text, style, x, y, button_w, button_h, box,
+                              HMENU(box_layout.buttons[i].id), HINSTANCE(), nullptr);
         if (i == default_index) {
             focus = b;
         }
         x += button_w + button_gap;
     }
     if (DialogState* live = find_dialog(box)) {
-        live->default_id = spec.buttons[default_index].id;
+        live->default_id = box_layout.buttons[default_index].id;
     }
 
     RECT window;
@@ -122,7 +122,7 @@ void layout(HWND box, const BoxSpec& spec) {
     const int w = client_w + (window.right - window.left) - (client.right - client.left);
     const int h = client_h + (window.bottom - window.top) - (client.bottom - client.top);
     MoveWindow(box, (screen_w - w) / 2, (screen_h - h) / 2, w, h, FALSE);
-    if (focus && !(spec.type & MB_NOFOCUS)) {
+    if (focus && !(box_layout.type & MB_NOFOCUS)) {
         set_dialog_focus(box, focus);
     }
 }
@@ -130,12 +130,12 @@ void layout(HWND box, const BoxSpec& spec) {
 BOOL CALLBACK box_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
-        const auto* spec = reinterpret_cast<const BoxSpec*>(lParam);
-        box_icons()[static_cast<uint16_t>(hwnd)] = spec->icon;
+        const auto* box_layout = reinterpret_cast<const BoxLayout*>(lParam);
+        box_icons()[static_cast<uint16_t>(hwnd)] = box_layout->icon;
         if (DialogState* st = find_dialog(hwnd)) {
             st->message_box = true;
         }
-        layout(hwnd, *spec);
+        layout(hwnd, *box_layout);
         return FALSE;
     }
     case WM_PAINT: {
@@ -183,11 +183,11 @@ using namespace win16::user::dialog;
 extern "C" {
 
 int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle) {
-    BoxSpec spec;
-    spec.text = lpszText != nullptr ? lpszText : "";
-    spec.type = fuStyle;
-    spec.buttons = buttons_for(fuStyle);
-    spec.icon = icon_for(fuStyle);
+    BoxLayout box_layout;
+    box_layout.text = lpszText != nullptr ? lpszText : "";
+    box_layout.type = fuStyle;
+    box_layout.buttons = buttons_for(fuStyle);
+    box_layout.icon = icon_for(fuStyle);
     DialogTemplate tmpl;
     tmpl.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     if (fuStyle & MB_SYSTEMMODAL) {
@@ -197,11 +197,11 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
     tmpl.cx = 100;
     tmpl.cy = 40;
     HWND owner = top_level_of(hwndParent);
-    HWND box = create_dialog(HINSTANCE(), tmpl, owner, box_proc, reinterpret_cast<LPARAM>(&spec));
+    HWND box = create_dialog(HINSTANCE(), tmpl, owner, box_proc, reinterpret_cast<LPARAM>(&box_layout));
     if (!box) {
         return 0;
     }
-    if (spec.icon != IconKind::none) {
+    if (box_layout.icon != IconKind::none) {
         MessageBeep(fuStyle & MB_ICONMASK);
     }
     UINT modality = MB_APPLMODAL;

@@ -72,7 +72,9 @@ Viewer* viewer_of(HWND hwnd) {
     return nullptr;
 }
 
-HWND child(const Viewer& v, WORD id) { return GetDlgItem(v.hwnd, id); }
+HWND child(const Viewer& v, WORD id) {
+    return GetDlgItem(v.hwnd, id);
+}
 
 void show(const Viewer& v, WORD id, bool visible) {
     if (HWND c = child(v, id)) {
@@ -105,7 +107,8 @@ int pane_height(HWND pane, const Viewer& v, int width, HDC dc) {
     DrawText(dc, text.title.c_str(), -1, &title, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
     RECT body{0, 0, static_cast<int16_t>(width), 0};
-    DrawText(dc, text.body.c_str(), -1, &body, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawText(dc, text.body.c_str(), -1, &body,
+             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);
     return (title.bottom - title.top) + 8 + (body.bottom - body.top);
 }
@@ -151,13 +154,24 @@ LRESULT CALLBACK pane_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             GetClientRect(hwnd, &r);
             const int page = std::max(16, r.bottom - r.top - 32);
             switch (wParam) {
-            case SB_LINEUP: v->scroll -= 16; break;
-            case SB_LINEDOWN: v->scroll += 16; break;
-            case SB_PAGEUP: v->scroll -= page; break;
-            case SB_PAGEDOWN: v->scroll += page; break;
+            case SB_LINEUP:
+                v->scroll -= 16;
+                break;
+            case SB_LINEDOWN:
+                v->scroll += 16;
+                break;
+            case SB_PAGEUP:
+                v->scroll -= page;
+                break;
+            case SB_PAGEDOWN:
+                v->scroll += page;
+                break;
             case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: v->scroll = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
-            default: return 0;
+            case SB_THUMBPOSITION:
+                v->scroll = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+                break;
+            default:
+                return 0;
             }
             update_pane_scroll(hwnd, *v);
             InvalidateRect(hwnd, nullptr, TRUE);
@@ -187,7 +201,8 @@ LRESULT CALLBACK pane_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             title.top = static_cast<int16_t>(title.top - v->scroll);
             HGDIOBJ old = SelectObject(dc, v->title_font);
             RECT measured = title;
-            DrawText(dc, text.title.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            DrawText(dc, text.title.c_str(), -1, &measured,
+                     DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
             DrawText(dc, text.title.c_str(), -1, &title, DT_WORDBREAK | DT_NOPREFIX);
             SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
             RECT body = r;
@@ -222,7 +237,8 @@ void layout(Viewer& v) {
     const int height = r.bottom - top - pad;
     switch (v.mode) {
     case Mode::topic: {
-        const int list_h = v.listed.empty() ? 0 : std::min(height / 3, 20 * static_cast<int>(v.listed.size()) + 8);
+        const int list_h =
+            v.listed.empty() ? 0 : std::min(height / 3, 20 * static_cast<int>(v.listed.size()) + 8);
         MoveWindow(child(v, kPane), pad, top, width, height - list_h - (list_h ? pad : 0), TRUE);
         if (list_h) {
             MoveWindow(child(v, kList), pad, r.bottom - pad - list_h, width, list_h, TRUE);
@@ -246,7 +262,8 @@ void layout(Viewer& v) {
         const int topics_top = lists_top + keywords_h + pad;
         MoveWindow(child(v, kTopicsLabel), pad, topics_top, width - bw - pad, label_h, TRUE);
         MoveWindow(child(v, kGoTo), r.right - pad - bw, topics_top, bw, bh, TRUE);
-        MoveWindow(child(v, kTopics), pad, topics_top + bh + 2, width, lists_h - keywords_h - bh - 2 - pad, TRUE);
+        MoveWindow(child(v, kTopics), pad, topics_top + bh + 2, width,
+                   lists_h - keywords_h - bh - 2 - pad, TRUE);
         break;
     }
     }
@@ -332,7 +349,8 @@ void show_contents(Viewer& v) {
     HWND list = child(v, kList);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     for (const HelpTopic* t : v.listed) {
-        SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(t->title.c_str()));
+        SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                    reinterpret_cast<LPARAM>(t->title.c_str()));
     }
     SendMessage(list, LB_SETCURSEL, 0, 0);
     layout(v);
@@ -346,7 +364,8 @@ void fill_found(Viewer& v) {
     if (sel >= 0) {
         char keyword[256] = {};
         if (SendMessage(keywords, LB_GETTEXTLEN, static_cast<WPARAM>(sel), 0) < 255) {
-            SendMessage(keywords, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(keyword));
+            SendMessage(keywords, LB_GETTEXT, static_cast<WPARAM>(sel),
+                        reinterpret_cast<LPARAM>(keyword));
             v.found = v.file->topics_for_keyword(keyword);
         }
     }
@@ -360,7 +379,8 @@ void fill_keywords(Viewer& v, const std::string& prefix) {
     HWND keywords = child(v, kKeywords);
     SendMessage(keywords, LB_RESETCONTENT, 0, 0);
     for (const std::string& k : v.file->keywords_with_prefix(prefix)) {
-        SendMessage(keywords, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(k.c_str()));
+        SendMessage(keywords, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                    reinterpret_cast<LPARAM>(k.c_str()));
     }
     SendMessage(keywords, LB_SETCURSEL, 0, 0);
     fill_found(v);
@@ -573,8 +593,8 @@ Viewer* open_viewer(const std::string& key) {
         {"LISTBOX", "", LBS_NOTIFY | WS_BORDER | WS_TABSTOP, kTopics},
     };
     for (const ChildWindow& c : children) {
-        HWND control = CreateWindow(c.cls, c.text, WS_CHILD | c.style, 0, 0, 10, 10, hwnd, HMENU(c.id),
-                                    HINSTANCE(), nullptr);
+        HWND control = CreateWindow(c.cls, c.text, WS_CHILD | c.style, 0, 0, 10, 10, hwnd,
+                                    HMENU(c.id), HINSTANCE(), nullptr);
         if (control && std::string(c.cls) != kPaneClass) {
             SendMessage(control, WM_SETFONT, GetStockObject(ANSI_VAR_FONT).value, 0);
         }

@@ -99,8 +99,8 @@ void pad(Output& out, int count, char fill) {
 }
 
 // body is the digits; prefix the sign or 0x that zero padding goes after.
-void put_field(Output& out, const FieldFormat& field, const std::string& prefix, const std::string& body,
-               bool numeric) {
+void put_field(Output& out, const FieldFormat& field, const std::string& prefix,
+               const std::string& body, bool numeric) {
     const int length = static_cast<int>(prefix.size() + body.size());
     const int room = field.width > length ? field.width - length : 0;
     if (field.left) {

@@ -48,11 +48,16 @@ std::map<uint16_t, IconKind>& box_icons() {
 
 IconKind icon_for(UINT type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: return IconKind::stop;
-    case MB_ICONQUESTION: return IconKind::question;
-    case MB_ICONEXCLAMATION: return IconKind::exclamation;
-    case MB_ICONASTERISK: return IconKind::information;
-    default: return IconKind::none;
+    case MB_ICONHAND:
+        return IconKind::stop;
+    case MB_ICONQUESTION:
+        return IconKind::question;
+    case MB_ICONEXCLAMATION:
+        return IconKind::exclamation;
+    case MB_ICONASTERISK:
+        return IconKind::information;
+    default:
+        return IconKind::none;
     }
 }
 
@@ -69,13 +74,17 @@ void layout(HWND box, const BoxLayout& box_layout) {
     // The text wraps at five eighths of the screen.
     HDC dc = GetDC(box);
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    RECT text{0, 0, static_cast<int16_t>(std::max(64, screen_w * 5 / 8 - icon_w - icon_gap - 2 * margin)), 0};
+    RECT text{0, 0,
+              static_cast<int16_t>(std::max(64, screen_w * 5 / 8 - icon_w - icon_gap - 2 * margin)),
+              0};
     DrawText(dc, box_layout.text.c_str(), -1, &text,
              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     int button_w = du_to_x(38, base);
     for (const BoxButton& b : box_layout.buttons) {
         const std::string label = b.text;
-        button_w = std::max<int>(button_w, LOWORD(GetTextExtent(dc, label.c_str(), static_cast<int>(label.size()))) + 2 * base.cx);
+        button_w = std::max<int>(
+            button_w,
+            LOWORD(GetTextExtent(dc, label.c_str(), static_cast<int>(label.size()))) + 2 * base.cx);
     }
     SelectObject(dc, old);
     ReleaseDC(box, dc);
@@ -94,9 +103,9 @@ void layout(HWND box, const BoxLayout& box_layout) {
 
     const int text_x = margin + icon_w + icon_gap;
     const int text_y = top + (body_h - text_h) / 2;
-    CreateWindow("STATIC", box_layout.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, text_x,
-                 text_y, text_w + 1, text_h, box, HMENU(static_cast<uint16_t>(0xFFFF)), HINSTANCE(),
-                 nullptr);
+    CreateWindow("STATIC", box_layout.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                 text_x, text_y, text_w + 1, text_h, box, HMENU(static_cast<uint16_t>(0xFFFF)),
+                 HINSTANCE(), nullptr);
     const int default_index = std::min<int>(((box_layout.type & MB_DEFMASK) >> 8), n - 1);
     int x = (client_w - buttons_w) / 2;
     const int y = client_h - du_to_y(6, base) - button_h;
@@ -104,8 +113,8 @@ void layout(HWND box, const BoxLayout& box_layout) {
     for (int i = 0; i < n; ++i) {
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                             (i == default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        HWND b = CreateWindow("BUTTON", box_layout.buttons[i].text, style, x, y, button_w, button_h, box,
-                              HMENU(box_layout.buttons[i].id), HINSTANCE(), nullptr);
+        HWND b = CreateWindow("BUTTON", box_layout.buttons[i].text, style, x, y, button_w, button_h,
+                              box, HMENU(box_layout.buttons[i].id), HINSTANCE(), nullptr);
         if (i == default_index) {
             focus = b;
         }
@@ -197,7 +206,8 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
     tmpl.cx = 100;
     tmpl.cy = 40;
     HWND owner = top_level_of(hwndParent);
-    HWND box = create_dialog(HINSTANCE(), tmpl, owner, box_proc, reinterpret_cast<LPARAM>(&box_layout));
+    HWND box =
+        create_dialog(HINSTANCE(), tmpl, owner, box_proc, reinterpret_cast<LPARAM>(&box_layout));
     if (!box) {
         return 0;
     }

@@ -20,31 +20,6 @@ int complexity(const RectList& clip) {
     return clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-// a minus b, as disjoint rectangles.
-RectList subtract(const DeviceRect& a, const DeviceRect& b) {
-    DeviceRect i = intersect(a, b);
-    if (i.empty())
-        return {a};
-    RectList out;
-    if (a.top < i.top)
-        out.push_back({a.left, a.top, a.right, i.top});
-    if (i.bottom < a.bottom)
-        out.push_back({a.left, i.bottom, a.right, a.bottom});
-    if (a.left < i.left)
-        out.push_back({a.left, i.top, i.left, i.bottom});
-    if (i.right < a.right)
-        out.push_back({i.right, i.top, a.right, i.bottom});
-    return out;
-}
-
-DeviceRect normalized(DeviceRect r) {
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
-}
-
 template <typename T> int copy_out(const T& value, int size, void* buffer) {
     if (!buffer)
         return static_cast<int>(sizeof(T));
@@ -255,11 +230,7 @@ int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom) {
         return ERROR;
     DeviceRect r = normalized(dc->to_device(left, top, right, bottom));
     RectList current = dc->state.app_clip ? *dc->state.app_clip : dc->base_clip();
-    RectList out;
-    for (const auto& c : current)
-        for (const auto& piece : subtract(c, r))
-            out.push_back(piece);
-    dc->state.app_clip = std::move(out);
+    dc->state.app_clip = subtract(current, r);
     return complexity(dc->clip());
 }
 

@@ -188,14 +188,6 @@ private:
     int m_step = 0;
 };
 
-DeviceRect normalized(DeviceRect r) {
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
-}
-
 void fill_rect(Canvas& canvas, const DeviceRect& r, const Ink& ink, uint8_t code) {
     for (int y = r.top; y < r.bottom; ++y)
         canvas.fill_span(y, r.left, r.right, ink, code);

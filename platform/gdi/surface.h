@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace win16::gdi {
@@ -62,8 +63,40 @@ inline DeviceRect offset(const DeviceRect& r, int dx, int dy) {
     return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
+// The rectangle with its corners in order, whichever way round they came.
+inline DeviceRect normalized(DeviceRect r) {
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
 // A set of disjoint rectangles (a clip or damage region).
 using RectList = std::vector<DeviceRect>;
+
+// The set minus a hole; stays disjoint. Each rectangle the hole cuts leaves
+// up to four pieces: the bands above and below it, and left and right of it
+// in the middle band.
+inline RectList subtract(const RectList& from, const DeviceRect& hole) {
+    RectList out;
+    for (const auto& r : from) {
+        DeviceRect i = intersect(r, hole);
+        if (i.empty()) {
+            out.push_back(r);
+            continue;
+        }
+        if (r.top < i.top)
+            out.push_back({r.left, r.top, r.right, i.top});
+        if (i.bottom < r.bottom)
+            out.push_back({r.left, i.bottom, r.right, r.bottom});
+        if (r.left < i.left)
+            out.push_back({r.left, i.top, i.left, i.bottom});
+        if (i.right < r.right)
+            out.push_back({i.right, i.top, r.right, i.bottom});
+    }
+    return out;
+}
 
 // The intersection of two sets of disjoint rectangles; stays disjoint.
 inline RectList intersect(const RectList& a, const RectList& b) {

@@ -100,28 +100,6 @@ LRESULT call_window_proc(Window* w, UINT message, WPARAM wParam, LPARAM lParam) 
     return proc(hwnd, message, wParam, lParam);
 }
 
-RectList subtract(const RectList& from, const DeviceRect& hole) {
-    RectList out;
-    for (const auto& r : from) {
-        DeviceRect i = gdi::intersect(r, hole);
-        if (i.empty()) {
-            out.push_back(r);
-            continue;
-        }
-        // Up to four pieces around the hole: the band above, the band below,
-        // and left and right of it in the middle band.
-        if (r.top < i.top)
-            out.push_back({r.left, r.top, r.right, i.top});
-        if (i.bottom < r.bottom)
-            out.push_back({r.left, i.bottom, r.right, r.bottom});
-        if (r.left < i.left)
-            out.push_back({r.left, i.top, i.left, i.bottom});
-        if (i.right < r.right)
-            out.push_back({i.right, i.top, r.right, i.bottom});
-    }
-    return out;
-}
-
 void add_rect(RectList& region, const DeviceRect& r) {
     if (r.empty())
         return;

@@ -17,6 +17,7 @@ namespace win16::user {
 
 using gdi::DeviceRect;
 using gdi::RectList;
+using gdi::subtract;
 
 struct MessageQueue;
 
@@ -117,7 +118,6 @@ bool is_descendant(const Window* ancestor, const Window* w);
 LRESULT call_window_proc(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Region arithmetic over disjoint rectangle lists.
-RectList subtract(const RectList& from, const DeviceRect& hole);
 void add_rect(RectList& region, const DeviceRect& r);
 DeviceRect bounds(const RectList& region);
 DeviceRect to_device(const RECT& r);

@@ -1,10 +1,14 @@
 // The calendar picture as the program finds it (type 1001, id 32763): a BMP
 // file image of 640 x 480 at 8 bits per pixel, rows bottom-up, whose 25
-// framed windows each lie inside the cell that a click on them opens.
+// framed windows each lie inside the cell that a click on them opens; and
+// the large picture installed as YULECAL.Bmp, the same in true colour.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -172,8 +176,8 @@ TEST_F(Picture, PaintsStretchedOverTheScreen) {
     });
     session.run_until_idle();
     // Points well inside flat areas, so that the stretch's rounding does
-    // not matter: the sky between the top windows, the snow at the foot,
-    // the badge of day 1, the pane of day 20.
+    // not matter: the wooden front between the top windows and at the
+    // foot, the badge of day 1, the pane of day 20.
     const struct {
         int x, y;
     } points[] = {{128, 1}, {256, 2}, {1, 470}, {320, 478}, {20, 20}, {18, 30}, {600, 300}};
@@ -184,6 +188,110 @@ TEST_F(Picture, PaintsStretchedOverTheScreen) {
         EXPECT_EQ(shown, uint32_t(r << 16 | g << 8 | b)) << p.x << "," << p.y;
     }
     EXPECT_TRUE(session.screenshot(screenshot_dir() + "/yulecal-picture-800.png"));
+}
+
+// The large picture, 1600 x 1200 at 24 bits per pixel, as the program
+// reads a YULECAL.Bmp file: rows of blue, green, red right after the
+// 40-byte header, bottom row first.
+class LargePicture : public Picture {
+protected:
+    static constexpr int kLargeWidth = 1600, kLargeHeight = 1200;
+    static const std::vector<uint8_t>& large() {
+        static const std::vector<uint8_t> b = [] {
+            std::ifstream in(YULECAL_LARGE_PICTURE, std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        }();
+        return b;
+    }
+    static void large_rgb(int x, int y, int& r, int& g, int& b) {
+        const uint8_t* p = &large()[kHeader + (size_t(kLargeHeight - 1 - y) * kLargeWidth + x) * 3];
+        b = p[0];
+        g = p[1];
+        r = p[2];
+    }
+};
+
+TEST_F(LargePicture, IsTheSamePictureInTrueColour) {
+    const std::vector<uint8_t>& b = large();
+    ASSERT_EQ(b.size(), kHeader + size_t(kLargeWidth) * kLargeHeight * 3);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(le32(b, 2), b.size());
+    EXPECT_EQ(le32(b, 10), kHeader);
+    EXPECT_EQ(le32(b, 14), 40u);
+    EXPECT_EQ(int32_t(le32(b, 18)), kLargeWidth);
+    EXPECT_EQ(int32_t(le32(b, 22)), kLargeHeight);
+    EXPECT_EQ(le16(b, 28), 24);
+    EXPECT_EQ(le32(b, 30), 0u);
+    // Cell by cell, the large picture's colours are the small one's: the
+    // same drawing, not another picture or one shifted or scaled wrong.
+    ASSERT_FALSE(bytes().empty());
+    for (int day = 0; day < 25; ++day) {
+        const int col = day % 5, row = day / 5;
+        long small[3] = {}, big[3] = {};
+        int n_small = 0, n_big = 0;
+        for (int y = row * 96; y < row * 96 + 96; ++y)
+            for (int x = col * 128; x < col * 128 + 128; ++x) {
+                int c[3];
+                rgb(x, y, c[0], c[1], c[2]);
+                for (int i = 0; i < 3; ++i)
+                    small[i] += c[i];
+                ++n_small;
+            }
+        for (int y = row * 240; y < row * 240 + 240; ++y)
+            for (int x = col * 320; x < col * 320 + 320; ++x) {
+                int c[3];
+                large_rgb(x, y, c[0], c[1], c[2]);
+                for (int i = 0; i < 3; ++i)
+                    big[i] += c[i];
+                ++n_big;
+            }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LT(std::abs(small[i] / n_small - big[i] / n_big), 8)
+                << "day " << day + 1 << ", channel " << i;
+    }
+}
+
+HGLOBAL large_block;
+
+LRESULT CALLBACK paint_large(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT)
+        return DefWindowProc(window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    const uint8_t* dib = static_cast<const uint8_t*>(GlobalLock(large_block)) + 14;
+    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, 1600, 1200, dib + 40,
+                  reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY);
+    GlobalUnlock(large_block);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+TEST_F(LargePicture, PaintsShrunkOntoTheScreen) {
+    ASSERT_FALSE(large().empty());
+    Session session;
+    HTASK client = session.start_client("calendar");
+    session.call_in(client, [&] {
+        large_block = GlobalAlloc(GMEM_MOVEABLE, large().size());
+        std::memcpy(GlobalLock(large_block), large().data(), large().size());
+        GlobalUnlock(large_block);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = paint_large;
+        wc.lpszClassName = "LargeCalendar";
+        RegisterClass(&wc);
+        CreateWindow("LargeCalendar", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, HWND(), HMENU(),
+                     HINSTANCE(), nullptr);
+    });
+    session.run_until_idle();
+    // Inside each day's badge, left of its number, the colour is flat: the
+    // screen shows the large picture's colour there, the right way up.
+    for (int day = 0; day < 25; ++day) {
+        const int x = (day % 5) * 320 + 30, y = (day / 5) * 240 + 64;
+        int r, g, b;
+        large_rgb(x, y, r, g, b);
+        EXPECT_EQ(session.pixel(x / 2, y / 2), uint32_t(r << 16 | g << 8 | b)) << "day " << day + 1;
+    }
+    EXPECT_TRUE(session.screenshot(screenshot_dir() + "/yulecal-large-picture-800.png"));
 }
 
 } // namespace

@@ -142,6 +142,7 @@ TEST_F(Calendar, StartsWithItsCarolAndOpensADayInTheChosenTranslation) {
     EXPECT_GT(total(notes()), 0);
     choose('K');
     EXPECT_FALSE(welcome_open());
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-calendar.png"));
 
     // Day 3, the third cell of the top row: its verse, and its carol while
     // the verse is shown.

@@ -1367,7 +1367,7 @@ void draw_scene(cairo_t* cr) {
     draw_snowfall(cr);
 }
 
-// The motif in its window, in front of the night: a unit is 38 pixels, so
+// The motif in its window, in front of the night: a unit is 39 pixels, so
 // that a motif fills about two thirds of the pane.
 void draw_motif(cairo_t* cr, int index) {
     const Cell c = cell_of(index);
@@ -1385,7 +1385,7 @@ void draw_motif(cairo_t* cr, int index) {
     cairo_paint(cr);
     cairo_pattern_destroy(sheen);
     cairo_translate(cr, c.x0 + kBar + w * 0.6, c.y0 + kBar + h * 0.53);
-    cairo_scale(cr, 38, 38);
+    cairo_scale(cr, 39, 39);
     kMotifs[index](cr);
     cairo_restore(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);

@@ -99,6 +99,15 @@ void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
+// A manger's trough: a trapezoid, wider at its top edge, about x = 0.
+void trough_path(cairo_t* cr, double top, double top_half, double bottom, double bottom_half) {
+    cairo_move_to(cr, -top_half, top);
+    cairo_line_to(cr, top_half, top);
+    cairo_line_to(cr, bottom_half, bottom);
+    cairo_line_to(cr, -bottom_half, bottom);
+    cairo_close_path(cr);
+}
+
 void star_path(cairo_t* cr, double x, double y, int points, double outer, double inner,
                double turn = -kPi / 2) {
     cairo_new_sub_path(cr);
@@ -646,11 +655,7 @@ void motif_manger(cairo_t* cr) {
     cairo_stroke(cr);
     circle(cr, -0.42, -0.18, 0.15);
     fill_stroke(cr, kSkin, {0.75, 0.55, 0.4}, 0.03);
-    cairo_move_to(cr, -0.85, 0.02);
-    cairo_line_to(cr, 0.85, 0.02);
-    cairo_line_to(cr, 0.7, 0.35);
-    cairo_line_to(cr, -0.7, 0.35);
-    cairo_close_path(cr);
+    trough_path(cr, 0.02, 0.85, 0.35, 0.7);
     fill_stroke(cr, kBrown, kDarkBrown, 0.04);
     set(cr, kDarkBrown);
     cairo_set_line_width(cr, 0.03);
@@ -929,13 +934,10 @@ void camel_and_king(cairo_t* cr, Rgb robe, Rgb skin) {
     fill_stroke(cr, robe, kInk, 0.025);
     circle(cr, -0.01, -0.7, 0.075);
     fill_stroke(cr, skin, kInk, 0.02);
-    cairo_move_to(cr, -0.08, -0.75);
-    cairo_line_to(cr, -0.09, -0.86);
-    cairo_line_to(cr, -0.045, -0.8);
-    cairo_line_to(cr, -0.01, -0.88);
-    cairo_line_to(cr, 0.025, -0.8);
-    cairo_line_to(cr, 0.07, -0.86);
-    cairo_line_to(cr, 0.06, -0.75);
+    const double crown[][2] = {{-0.08, -0.75}, {-0.09, -0.86}, {-0.045, -0.8}, {-0.01, -0.88},
+                               {0.025, -0.8},  {0.07, -0.86},  {0.06, -0.75}};
+    for (const auto& p : crown)
+        cairo_line_to(cr, p[0], p[1]);
     cairo_close_path(cr);
     fill_stroke(cr, kGold, kDeepGold, 0.015);
     rounded_rect(cr, 0.1, -0.5, 0.12, 0.1, 0.02);
@@ -1145,11 +1147,7 @@ void motif_nativity(cairo_t* cr) {
     cairo_move_to(cr, 0.26, 0.56);
     cairo_line_to(cr, -0.22, 0.9);
     cairo_stroke(cr);
-    cairo_move_to(cr, -0.32, 0.44);
-    cairo_line_to(cr, 0.32, 0.44);
-    cairo_line_to(cr, 0.24, 0.64);
-    cairo_line_to(cr, -0.24, 0.64);
-    cairo_close_path(cr);
+    trough_path(cr, 0.44, 0.32, 0.64, 0.24);
     fill_stroke(cr, kBrown, kDarkBrown, 0.03);
     glow(cr, -0.02, 0.36, 0.42, {1.0, 0.95, 0.75}, 0.9);
     set(cr, {0.95, 0.80, 0.36});
@@ -1286,6 +1284,18 @@ void draw_star_light(cairo_t* cr) {
     cairo_fill(cr);
 }
 
+// Land from the left edge at height `left` along two curves (control
+// points and end point each) to the right edge, and down to the foot.
+void hill_path(cairo_t* cr, double left, const std::array<double, 6>& first,
+               const std::array<double, 6>& second) {
+    cairo_move_to(cr, 0, kHeight);
+    cairo_line_to(cr, 0, left);
+    for (const auto& c : {first, second})
+        cairo_curve_to(cr, c[0], c[1], c[2], c[3], c[4], c[5]);
+    cairo_line_to(cr, kWidth, kHeight);
+    cairo_close_path(cr);
+}
+
 void draw_land(cairo_t* cr) {
     // The far hills, with the town of Bethlehem along their ridge.
     cairo_move_to(cr, 0, kHeight);
@@ -1316,22 +1326,12 @@ void draw_land(cairo_t* cr) {
         x += w + rnd.next() * 3;
     }
     // The shepherds' hill, and the fire they keep watch by.
-    cairo_move_to(cr, 0, kHeight);
-    cairo_line_to(cr, 0, 386);
-    cairo_curve_to(cr, 120, 366, 230, 392, 330, 396);
-    cairo_curve_to(cr, 430, 400, 540, 380, kWidth, 392);
-    cairo_line_to(cr, kWidth, kHeight);
-    cairo_close_path(cr);
+    hill_path(cr, 386, {120, 366, 230, 392, 330, 396}, {430, 400, 540, 380, kWidth, 392});
     set(cr, {0.13, 0.17, 0.34});
     cairo_fill(cr);
     glow(cr, 96, 378, 26, {1.0, 0.6, 0.2}, 0.7);
     // The snowy fields at the foot, and a path up to the town.
-    cairo_move_to(cr, 0, kHeight);
-    cairo_line_to(cr, 0, 428);
-    cairo_curve_to(cr, 140, 410, 300, 440, 420, 424);
-    cairo_curve_to(cr, 500, 414, 580, 408, kWidth, 418);
-    cairo_line_to(cr, kWidth, kHeight);
-    cairo_close_path(cr);
+    hill_path(cr, 428, {140, 410, 300, 440, 420, 424}, {500, 414, 580, 408, kWidth, 418});
     cairo_pattern_t* snow = cairo_pattern_create_linear(0, 405, 0, kHeight);
     cairo_pattern_add_color_stop_rgb(snow, 0, 0.70, 0.77, 0.92);
     cairo_pattern_add_color_stop_rgb(snow, 1, 0.48, 0.56, 0.76);
@@ -1498,6 +1498,31 @@ std::vector<uint8_t> rgba_of(cairo_surface_t* s) {
     return out;
 }
 
+// The file header and BITMAPINFOHEADER of an uncompressed BMP whose colour
+// table of `colours` entries (written by the caller next) the pixel rows
+// of `pixel_bytes` follow directly.
+std::vector<uint8_t> bmp_headers(int w, int h, int bits, uint32_t colours, uint32_t pixel_bytes) {
+    const uint32_t rows_at = 14 + 40 + 4 * colours;
+    std::vector<uint8_t> b;
+    b.push_back('B');
+    b.push_back('M');
+    dib_put32(b, rows_at + pixel_bytes);
+    dib_put32(b, 0);
+    dib_put32(b, rows_at);
+    dib_put32(b, 40);
+    dib_put32(b, uint32_t(w));
+    dib_put32(b, uint32_t(h));
+    dib_put16(b, 1);
+    dib_put16(b, uint32_t(bits));
+    dib_put32(b, 0); // BI_RGB
+    dib_put32(b, pixel_bytes);
+    dib_put32(b, 3780); // 96 dots per inch
+    dib_put32(b, 3780);
+    dib_put32(b, colours);
+    dib_put32(b, 0);
+    return b;
+}
+
 // 256 colours through libimagequant, dithered, then the Windows BMP form:
 // file header, BITMAPINFOHEADER, a full 256-entry colour table and the
 // rows bottom-up.
@@ -1518,24 +1543,8 @@ bool write_bmp8(cairo_surface_t* s, const std::string& path) {
     liq_write_remapped_image(result, image, indices.data(), indices.size());
     const liq_palette* pal = liq_get_palette(result);
 
-    const uint32_t table = 256 * 4, pixels = uint32_t(w) * h; // 640 is a multiple of 4
-    std::vector<uint8_t> b;
-    b.push_back('B');
-    b.push_back('M');
-    dib_put32(b, 14 + 40 + table + pixels);
-    dib_put32(b, 0);
-    dib_put32(b, 14 + 40 + table);
-    dib_put32(b, 40);
-    dib_put32(b, uint32_t(w));
-    dib_put32(b, uint32_t(h));
-    dib_put16(b, 1);
-    dib_put16(b, 8);
-    dib_put32(b, 0); // BI_RGB
-    dib_put32(b, pixels);
-    dib_put32(b, 3780); // 96 dots per inch
-    dib_put32(b, 3780);
-    dib_put32(b, 256);
-    dib_put32(b, 0);
+    const uint32_t pixels = uint32_t(w) * h; // 640 is a multiple of 4
+    std::vector<uint8_t> b = bmp_headers(w, h, 8, 256, pixels);
     for (unsigned i = 0; i < 256; ++i) {
         liq_color c = i < pal->count ? pal->entries[i] : liq_color{0, 0, 0, 255};
         b.insert(b.end(), {c.b, c.g, c.r, 0});
@@ -1555,24 +1564,8 @@ bool write_bmp24(cairo_surface_t* s, const std::string& path) {
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     const std::vector<uint8_t> rgba = rgba_of(s);
     const uint32_t row = (uint32_t(w) * 3 + 3) / 4 * 4, pixels = row * uint32_t(h);
-    std::vector<uint8_t> b;
-    b.reserve(14 + 40 + pixels);
-    b.push_back('B');
-    b.push_back('M');
-    dib_put32(b, 14 + 40 + pixels);
-    dib_put32(b, 0);
-    dib_put32(b, 14 + 40);
-    dib_put32(b, 40);
-    dib_put32(b, uint32_t(w));
-    dib_put32(b, uint32_t(h));
-    dib_put16(b, 1);
-    dib_put16(b, 24);
-    dib_put32(b, 0); // BI_RGB
-    dib_put32(b, pixels);
-    dib_put32(b, 3780);
-    dib_put32(b, 3780);
-    dib_put32(b, 0);
-    dib_put32(b, 0);
+    std::vector<uint8_t> b = bmp_headers(w, h, 24, 0, pixels);
+    b.reserve(b.size() + pixels);
     for (int y = h - 1; y >= 0; --y) {
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
@@ -1865,21 +1858,22 @@ int main(int argc, char** argv) {
     const std::string preview = argc == 4 ? argv[3] : "";
     bool ok = true;
 
-    cairo_surface_t* picture = draw_picture(1, 1);
-    ok = write_bmp8(picture, out + "/yulecal.bmp") && ok;
-    if (!preview.empty())
-        ok = cairo_surface_write_to_png(picture, (preview + "/picture.png").c_str()) ==
-                 CAIRO_STATUS_SUCCESS &&
-             ok;
-    cairo_surface_destroy(picture);
-    // The large picture for big screens, from the same drawing.
-    cairo_surface_t* large = draw_picture(5, 2);
-    ok = write_bmp24(large, out + "/yulecal-large.bmp") && ok;
-    if (!preview.empty())
-        ok = cairo_surface_write_to_png(large, (preview + "/picture-large.png").c_str()) ==
-                 CAIRO_STATUS_SUCCESS &&
-             ok;
-    cairo_surface_destroy(large);
+    // The picture, and the large one for big screens from the same drawing.
+    const struct {
+        int num, den;
+        bool (*write)(cairo_surface_t*, const std::string&);
+        const char *file, *png;
+    } pictures[] = {{1, 1, write_bmp8, "/yulecal.bmp", "/picture.png"},
+                    {5, 2, write_bmp24, "/yulecal-large.bmp", "/picture-large.png"}};
+    for (const auto& p : pictures) {
+        cairo_surface_t* picture = draw_picture(p.num, p.den);
+        ok = p.write(picture, out + p.file) && ok;
+        if (!preview.empty())
+            ok = cairo_surface_write_to_png(picture, (preview + p.png).c_str()) ==
+                     CAIRO_STATUS_SUCCESS &&
+                 ok;
+        cairo_surface_destroy(picture);
+    }
 
     for (int day = 1; day <= 25; ++day) {
         Shape s = day_cursor(day);

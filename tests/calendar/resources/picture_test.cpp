@@ -4,6 +4,7 @@
 // the large picture installed as YULECAL.Bmp, the same in true colour.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -143,7 +144,9 @@ TEST_F(Picture, EachDaysWindowLiesInsideTheCellThatOpensIt) {
 // as the calendar paints it, the picture stands the right way up and keeps
 // its colours.
 // The picture in a global block, where the platform's DIB calls can check
-// its extent (and where the framework keeps it).
+// its extent (and where the framework keeps it), painted over the whole
+// window; its rows follow the header and the colour table its bits per
+// pixel give.
 HGLOBAL painted_block;
 
 LRESULT CALLBACK paint_picture(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -152,22 +155,25 @@ LRESULT CALLBACK paint_picture(HWND window, UINT message, WPARAM wParam, LPARAM 
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     const uint8_t* dib = static_cast<const uint8_t*>(GlobalLock(painted_block)) + 14;
-    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, kWidth, kHeight, dib + 40 + kTable,
-                  reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib);
+    const int bits = info->bmiHeader.biBitCount;
+    const size_t table = bits <= 8 ? (size_t(1) << bits) * 4 : 0;
+    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, int(info->bmiHeader.biWidth),
+                  int(info->bmiHeader.biHeight), dib + 40 + table, info, DIB_RGB_COLORS, SRCCOPY);
     GlobalUnlock(painted_block);
     EndPaint(window, &ps);
     return 0;
 }
 
-TEST_F(Picture, PaintsStretchedOverTheScreen) {
-    ASSERT_FALSE(bytes().empty());
-    Session session;
+// Shows a BMP file's picture stretched over an 800 x 600 window of the
+// session's screen.
+void show_stretched(Session& session, const std::vector<uint8_t>& file) {
     HTASK client = session.start_client("calendar");
     session.call_in(client, [&] {
-        WNDCLASS wc{};
-        painted_block = GlobalAlloc(GMEM_MOVEABLE, bytes().size());
-        std::memcpy(GlobalLock(painted_block), bytes().data(), bytes().size());
+        painted_block = GlobalAlloc(GMEM_MOVEABLE, file.size());
+        std::memcpy(GlobalLock(painted_block), file.data(), file.size());
         GlobalUnlock(painted_block);
+        WNDCLASS wc{};
         wc.lpfnWndProc = paint_picture;
         wc.lpszClassName = "Calendar";
         RegisterClass(&wc);
@@ -175,6 +181,12 @@ TEST_F(Picture, PaintsStretchedOverTheScreen) {
                      HINSTANCE(), nullptr);
     });
     session.run_until_idle();
+}
+
+TEST_F(Picture, PaintsStretchedOverTheScreen) {
+    ASSERT_FALSE(bytes().empty());
+    Session session;
+    show_stretched(session, bytes());
     // Points well inside flat areas, so that the stretch's rounding does
     // not matter: the wooden front between the top windows and at the
     // foot, the badge of day 1, the pane of day 20.
@@ -226,63 +238,32 @@ TEST_F(LargePicture, IsTheSamePictureInTrueColour) {
     // Cell by cell, the large picture's colours are the small one's: the
     // same drawing, not another picture or one shifted or scaled wrong.
     ASSERT_FALSE(bytes().empty());
+    // Mean red, green and blue of a cell of w x h pixels read by `pixel`.
+    auto mean = [](int col, int row, int w, int h, void (*pixel)(int, int, int&, int&, int&)) {
+        std::array<long, 3> sum{};
+        for (int y = row * h; y < row * h + h; ++y)
+            for (int x = col * w; x < col * w + w; ++x) {
+                int c[3];
+                pixel(x, y, c[0], c[1], c[2]);
+                for (int i = 0; i < 3; ++i)
+                    sum[i] += c[i];
+            }
+        for (long& v : sum)
+            v /= long(w) * h;
+        return sum;
+    };
     for (int day = 0; day < 25; ++day) {
-        const int col = day % 5, row = day / 5;
-        long small[3] = {}, big[3] = {};
-        int n_small = 0, n_big = 0;
-        for (int y = row * 96; y < row * 96 + 96; ++y)
-            for (int x = col * 128; x < col * 128 + 128; ++x) {
-                int c[3];
-                rgb(x, y, c[0], c[1], c[2]);
-                for (int i = 0; i < 3; ++i)
-                    small[i] += c[i];
-                ++n_small;
-            }
-        for (int y = row * 240; y < row * 240 + 240; ++y)
-            for (int x = col * 320; x < col * 320 + 320; ++x) {
-                int c[3];
-                large_rgb(x, y, c[0], c[1], c[2]);
-                for (int i = 0; i < 3; ++i)
-                    big[i] += c[i];
-                ++n_big;
-            }
+        const auto small = mean(day % 5, day / 5, 128, 96, rgb);
+        const auto big = mean(day % 5, day / 5, 320, 240, large_rgb);
         for (int i = 0; i < 3; ++i)
-            EXPECT_LT(std::abs(small[i] / n_small - big[i] / n_big), 8)
-                << "day " << day + 1 << ", channel " << i;
+            EXPECT_LT(std::abs(small[i] - big[i]), 8) << "day " << day + 1 << ", channel " << i;
     }
-}
-
-HGLOBAL large_block;
-
-LRESULT CALLBACK paint_large(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT)
-        return DefWindowProc(window, message, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    const uint8_t* dib = static_cast<const uint8_t*>(GlobalLock(large_block)) + 14;
-    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, 1600, 1200, dib + 40,
-                  reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY);
-    GlobalUnlock(large_block);
-    EndPaint(window, &ps);
-    return 0;
 }
 
 TEST_F(LargePicture, PaintsShrunkOntoTheScreen) {
     ASSERT_FALSE(large().empty());
     Session session;
-    HTASK client = session.start_client("calendar");
-    session.call_in(client, [&] {
-        large_block = GlobalAlloc(GMEM_MOVEABLE, large().size());
-        std::memcpy(GlobalLock(large_block), large().data(), large().size());
-        GlobalUnlock(large_block);
-        WNDCLASS wc{};
-        wc.lpfnWndProc = paint_large;
-        wc.lpszClassName = "LargeCalendar";
-        RegisterClass(&wc);
-        CreateWindow("LargeCalendar", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, HWND(), HMENU(),
-                     HINSTANCE(), nullptr);
-    });
-    session.run_until_idle();
+    show_stretched(session, large());
     // Inside each day's badge, left of its number, the colour is flat: the
     // screen shows the large picture's colour there, the right way up.
     for (int day = 0; day < 25; ++day) {

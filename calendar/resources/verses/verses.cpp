@@ -7,7 +7,8 @@
 //
 // 600..648: King James Version, the 1769 standard text (the Pure Cambridge
 // Edition; the words in brackets there, supplied by the translators, stand
-// plain as in print).
+// plain as in print, and its ligature ae is written as two letters for the
+// 8-bit table: "Caesar", "Judaea").
 // 700..747: World English Bible (public domain), its 2020 stable text word
 // for word and with its punctuation, but for its curly quotation
 // marks and apostrophes written as straight ones for the 8-bit table, and

@@ -1227,7 +1227,7 @@ void draw_sky(cairo_t* cr) {
     cairo_rotate(cr, -0.38);
     cairo_scale(cr, 420, 55);
     cairo_pattern_t* band = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
-    cairo_pattern_add_color_stop_rgba(band, 0, 0.55, 0.62, 0.85, 0.16);
+    cairo_pattern_add_color_stop_rgba(band, 0, 0.55, 0.62, 0.85, 0.22);
     cairo_pattern_add_color_stop_rgba(band, 1, 0.55, 0.62, 0.85, 0);
     cairo_set_source(cr, band);
     circle(cr, 0, 0, 1);
@@ -1252,9 +1252,9 @@ void draw_sky(cairo_t* cr) {
     }
 }
 
-// The star over Bethlehem stands just inside the ninth window: its glow
+// The star over Bethlehem stands in the tenth window: its glow
 // and its long rays reach into the windows all around.
-constexpr double kStarX = 494, kStarY = 174;
+constexpr double kStarX = 540, kStarY = 164;
 
 void draw_star_light(cairo_t* cr) {
     glow(cr, kStarX, kStarY, 220, {0.95, 0.85, 0.55}, 0.30);
@@ -1391,8 +1391,8 @@ void draw_motif(cairo_t* cr, int index) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-// The wooden front: one board with a hole for every pane, a gold rim round
-// each window and a red or green line inside it.
+// The wooden front: one board with a hole for every pane, its shadow on
+// the glass and a gold rim round each window.
 void draw_front(cairo_t* cr) {
     cairo_rectangle(cr, 0, 0, kWidth, kHeight);
     for (int i = 0; i < 25; ++i)
@@ -1402,16 +1402,19 @@ void draw_front(cairo_t* cr) {
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     for (int i = 0; i < 25; ++i) {
-        const Cell c = cell_of(i);
-        const bool red = (i % kCols + i / kCols) % 2 == 0;
+        // The board's shadow falls a little way into the window.
+        cairo_save(cr);
+        pane_path(cr, i);
+        cairo_clip_preserve(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+        cairo_set_line_width(cr, 9);
+        cairo_stroke_preserve(cr);
+        cairo_set_line_width(cr, 4.5);
+        cairo_stroke(cr);
+        cairo_restore(cr);
         pane_path(cr, i);
         set(cr, kGold);
         cairo_set_line_width(cr, 2.2);
-        cairo_stroke(cr);
-        rounded_rect(cr, c.x0 + kBar + 3.5, c.y0 + kBar + 3.5, c.x1 - c.x0 - 2 * kBar - 7,
-                     c.y1 - c.y0 - 2 * kBar - 7, 6);
-        set(cr, red ? kRed : kGreen, 0.75);
-        cairo_set_line_width(cr, 1.2);
         cairo_stroke(cr);
     }
 }

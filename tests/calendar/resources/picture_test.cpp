@@ -155,11 +155,14 @@ LRESULT CALLBACK paint_picture(HWND window, UINT message, WPARAM wParam, LPARAM 
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     const uint8_t* dib = static_cast<const uint8_t*>(GlobalLock(painted_block)) + 14;
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib);
-    const int bits = info->bmiHeader.biBitCount;
-    const size_t table = bits <= 8 ? (size_t(1) << bits) * 4 : 0;
-    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, int(info->bmiHeader.biWidth),
-                  int(info->bmiHeader.biHeight), dib + 40 + table, info, DIB_RGB_COLORS, SRCCOPY);
+    // The header lies 14 bytes into the file, off the alignment of its
+    // fields: read it by copy.
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib, sizeof header);
+    const size_t table = header.biBitCount <= 8 ? (size_t(1) << header.biBitCount) * 4 : 0;
+    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, int(header.biWidth), int(header.biHeight),
+                  dib + 40 + table, reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS,
+                  SRCCOPY);
     GlobalUnlock(painted_block);
     EndPaint(window, &ps);
     return 0;

@@ -1795,6 +1795,7 @@ bool write_icon_png(IconDrawing draw, int size, const std::string& path) {
 
 bool write_icon_svg(IconDrawing draw, const std::string& path) {
     cairo_surface_t* s = cairo_svg_surface_create(path.c_str(), 64, 64);
+    cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(s);
     draw(cr);
     cairo_destroy(cr);

@@ -11,8 +11,10 @@
 
 #include "gdi/scoped.h"
 #include "gdi/screen.h"
+#include "user/menu/menu_bar.h"
 #include "user/menu/popup_layout.h"
 #include "user/menu/track_popup.h"
+#include "user/nonclient.h"
 #include "user/paint.h"
 #include "user/state.h"
 #include "user/system.h"
@@ -32,15 +34,25 @@ struct Level {
     PopupLayout layout;
 };
 
+// The window's menu bar while the loop runs in it: its levels are the
+// popup dropped from the selected title and that popup's submenus.
+struct Bar {
+    uint16_t menu = 0;
+    int selected = -1;
+};
+
 struct Tracker {
     HWND owner;
     UINT flags = 0;
     TrackOptions options;
+    std::optional<Bar> bar;
     std::vector<Level> levels;
     bool done = false;
     bool chosen = false;
     UINT command = 0;
     std::optional<POINT> chosen_at; // where the mouse chose the item
+    int above = 0; // a popup that does not fit below goes this much higher (a bar title)
+    Leave leave = Leave::None;
 };
 
 Tracker* g_tracker = nullptr;
@@ -94,15 +106,18 @@ void register_popup_class() {
     RegisterClass(&wc);
 }
 
-void menu_select(Tracker& t, const Level& level) {
-    Menu* menu = find_menu(level.menu);
-    if (menu == nullptr || level.selected < 0) {
+// WM_MENUSELECT for the item at `index` of a menu: a popup item names its
+// submenu, and the flags say whether the mouse made the choice.
+void menu_select(Tracker& t, uint16_t handle, int index, bool mouse) {
+    Menu* menu = find_menu(handle);
+    if (menu == nullptr || index < 0 || static_cast<std::size_t>(index) >= menu->items.size()) {
         return;
     }
-    const MenuItem& item = menu->items[static_cast<std::size_t>(level.selected)];
-    const UINT flags = item.flags | MF_MOUSESELECT | (t.options.system ? MF_SYSMENU : 0);
+    const MenuItem& item = menu->items[static_cast<std::size_t>(index)];
+    const UINT flags =
+        item.flags | (mouse ? MF_MOUSESELECT : 0) | (t.options.system ? MF_SYSMENU : 0);
     SendMessage(t.owner, WM_MENUSELECT, static_cast<WPARAM>(item.id),
-                menuselect_lparam(static_cast<WORD>(flags), HMENU(level.menu)));
+                menuselect_lparam(static_cast<WORD>(flags), HMENU(handle)));
 }
 
 // The strips right of and below a popup that its drop shadow darkens, in
@@ -159,9 +174,11 @@ bool open_level(Tracker& t, uint16_t menu_handle, int index_in_parent, POINT at,
     int x = at.x;
     int y = at.y;
     if (beside != nullptr) {
+        // Right of the parent, its border under the submenu's; where that
+        // does not fit, left of the parent, never over it.
         x = beside->right - 3;
-        if (x + w > screen_w) {
-            x = beside->left - w + 3;
+        if (x + w + kPopupShadow > screen_w && beside->left - w >= 0) {
+            x = beside->left - w;
         }
     } else if (t.flags & TPM_RIGHTALIGN) {
         x -= w;
@@ -173,7 +190,7 @@ bool open_level(Tracker& t, uint16_t menu_handle, int index_in_parent, POINT at,
         x = screen_w - w - kPopupShadow;
     }
     if (y + h + kPopupShadow > screen_h) {
-        y = beside != nullptr ? screen_h - h - kPopupShadow : std::max(0, y - h);
+        y = beside != nullptr ? screen_h - h - kPopupShadow : std::max(0, y - h - t.above);
     }
     x = std::max(0, x);
     y = std::max(0, y);
@@ -202,17 +219,27 @@ void close_levels_above(Tracker& t, std::size_t keep) {
     }
 }
 
-void select_item(Tracker& t, std::size_t depth, int index) {
+void select_item(Tracker& t, std::size_t depth, int index, bool mouse) {
     Level& level = t.levels[depth];
     if (level.selected != index) {
         level.selected = index;
         InvalidateRect(level.window, nullptr, FALSE);
-        menu_select(t, level);
+        menu_select(t, level.menu, index, mouse);
+    }
+}
+
+void select_first(Tracker& t) {
+    Menu* sub = find_menu(t.levels.back().menu);
+    for (std::size_t i = 0; sub != nullptr && i < sub->items.size(); ++i) {
+        if (!sub->items[i].is_separator()) {
+            select_item(t, t.levels.size() - 1, static_cast<int>(i), false);
+            break;
+        }
     }
 }
 
 // Opens the selected item's submenu as the next level.
-bool open_selected(Tracker& t, std::size_t depth, bool select_first) {
+bool open_selected(Tracker& t, std::size_t depth, bool first) {
     Level& level = t.levels[depth];
     Menu* menu = find_menu(level.menu);
     if (menu == nullptr || level.selected < 0) {
@@ -233,14 +260,8 @@ bool open_selected(Tracker& t, std::size_t depth, bool select_first) {
     if (!open_level(t, static_cast<uint16_t>(item.id), level.selected, at, &beside)) {
         return false;
     }
-    if (select_first) {
-        Menu* sub = find_menu(t.levels.back().menu);
-        for (std::size_t i = 0; sub != nullptr && i < sub->items.size(); ++i) {
-            if (!sub->items[i].is_separator()) {
-                select_item(t, t.levels.size() - 1, static_cast<int>(i));
-                break;
-            }
-        }
+    if (first) {
+        select_first(t);
     }
     return true;
 }
@@ -278,7 +299,7 @@ void mouse_move(Tracker& t, POINT p) {
         return;
     }
     const auto d = static_cast<std::size_t>(depth);
-    select_item(t, d, index);
+    select_item(t, d, index, true);
     const MenuItem item = find_menu(t.levels[d].menu)->items[static_cast<std::size_t>(index)];
     if (item.is_popup() && !item.is_inactive()) {
         // Submenus open on hover.
@@ -327,7 +348,7 @@ void move_selection(Tracker& t, int step) {
     for (int tries = 0; tries < n; ++tries) {
         i = i < 0 ? (step > 0 ? 0 : n - 1) : ((i + step) % n + n) % n;
         if (!menu->items[static_cast<std::size_t>(i)].is_separator()) {
-            select_item(t, t.levels.size() - 1, i);
+            select_item(t, t.levels.size() - 1, i, false);
             return;
         }
     }
@@ -351,23 +372,212 @@ void activate_selected(Tracker& t) {
     }
 }
 
+// ---- the menu bar ----------------------------------------------------------
+
+Menu* bar_model(const Tracker& t) {
+    return t.bar ? find_menu(t.bar->menu) : nullptr;
+}
+
+void bar_select(Tracker& t, int index, bool mouse) {
+    if (t.bar->selected == index) {
+        return;
+    }
+    t.bar->selected = index;
+    highlight_bar_item(t.owner, index);
+    menu_select(t, t.bar->menu, index, mouse);
+}
+
+// Drops the selected title's popup; from the keyboard its first item is
+// highlighted. A title without a popup drops nothing.
+void bar_drop(Tracker& t, bool first) {
+    close_levels_above(t, 0);
+    Menu* menu = bar_model(t);
+    if (menu == nullptr || t.bar->selected < 0) {
+        return;
+    }
+    const MenuItem item = menu->items[static_cast<std::size_t>(t.bar->selected)];
+    if (!item.is_popup() || item.is_inactive()) {
+        return;
+    }
+    Window* w = find_window(t.owner);
+    if (w == nullptr) {
+        return;
+    }
+    const RECT title = bar_item_rect(w, t.bar->selected);
+    t.above = title.bottom - title.top;
+    // The popup's top line lies on the line under the bar.
+    const POINT at{title.left, title.bottom};
+    if (open_level(t, static_cast<uint16_t>(item.id), t.bar->selected, at, nullptr) && first) {
+        select_first(t);
+    }
+}
+
+// The next title left (-1) or right (+1); past either end the loop goes to
+// the window's system menu when it has one, else round to the other end.
+void bar_step(Tracker& t, int step, bool dropped) {
+    Menu* menu = bar_model(t);
+    if (menu == nullptr || menu->items.empty()) {
+        return;
+    }
+    const int n = static_cast<int>(menu->items.size());
+    int i = t.bar->selected;
+    for (int tries = 0; tries < n; ++tries) {
+        i += step;
+        if (i < 0 || i >= n) {
+            Window* w = find_window(t.owner);
+            if (w != nullptr && (w->style & WS_SYSMENU) && has_caption(w->style)) {
+                t.leave = step < 0 ? Leave::Left : Leave::Right;
+                t.done = true;
+                return;
+            }
+            i = (i + n) % n;
+        }
+        if (!menu->items[static_cast<std::size_t>(i)].is_separator()) {
+            break;
+        }
+    }
+    bar_select(t, i, false);
+    if (dropped) {
+        bar_drop(t, true);
+    }
+}
+
+// Enter or Down on a title: its popup drops, or its command is chosen.
+void bar_activate(Tracker& t) {
+    Menu* menu = bar_model(t);
+    if (menu == nullptr || t.bar->selected < 0) {
+        return;
+    }
+    const MenuItem item = menu->items[static_cast<std::size_t>(t.bar->selected)];
+    if (item.is_popup()) {
+        bar_drop(t, true);
+    } else if (!item.is_inactive()) {
+        choose(t, item);
+    }
+}
+
+// ---- keys ------------------------------------------------------------------
+
+// The letter matched no mnemonic: the owner may name an item, close the
+// menu, or leave the key unused (a beep).
+void menu_char(Tracker& t, WPARAM ch) {
+    const bool in_bar = t.bar && t.levels.empty();
+    const uint16_t handle = in_bar ? t.bar->menu : t.levels.back().menu;
+    const WORD kind =
+        in_bar ? 0 : static_cast<WORD>(MF_POPUP | (t.options.system ? MF_SYSMENU : 0));
+    const MenuChar answer = crack_menuchar_result(
+        SendMessage(t.owner, WM_MENUCHAR, ch, menuchar_lparam(kind, HMENU(handle))));
+    Menu* menu = find_menu(handle);
+    if (answer.action == MENUCHAR_CLOSE) {
+        t.done = true;
+    } else if (answer.action == MENUCHAR_EXECUTE && menu != nullptr &&
+               answer.item < menu->items.size()) {
+        if (in_bar) {
+            bar_select(t, answer.item, false);
+            bar_activate(t);
+        } else {
+            select_item(t, t.levels.size() - 1, answer.item, false);
+            activate_selected(t);
+        }
+    } else {
+        MessageBeep(0);
+    }
+}
+
 void mnemonic(Tracker& t, WPARAM ch) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (t.bar && t.levels.empty()) {
+        Menu* menu = bar_model(t);
+        for (std::size_t i = 0; menu != nullptr && i < menu->items.size(); ++i) {
+            if (!menu->items[i].is_separator() && mnemonic_of(menu->items[i].text) == letter) {
+                bar_select(t, static_cast<int>(i), false);
+                bar_activate(t);
+                return;
+            }
+        }
+        menu_char(t, ch);
+        return;
+    }
     const std::size_t depth = t.levels.size() - 1;
     Menu* menu = find_menu(t.levels[depth].menu);
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     for (std::size_t i = 0; menu != nullptr && i < menu->items.size(); ++i) {
         if (!menu->items[i].is_separator() && mnemonic_of(menu->items[i].text) == letter) {
-            select_item(t, depth, static_cast<int>(i));
+            select_item(t, depth, static_cast<int>(i), false);
             if (!menu->items[i].is_inactive()) {
                 activate_selected(t);
             }
             return;
         }
     }
-    MessageBeep(0);
+    menu_char(t, ch);
+}
+
+// The highlighted item of the innermost popup opens a submenu.
+bool on_open_submenu(const Tracker& t) {
+    const Level& level = t.levels.back();
+    const Menu* menu = find_menu(level.menu);
+    if (menu == nullptr || level.selected < 0) {
+        return false;
+    }
+    const MenuItem& item = menu->items[static_cast<std::size_t>(level.selected)];
+    return item.is_popup() && !item.is_inactive();
+}
+
+void bar_key(Tracker& t, MSG& msg) {
+    const bool dropped = !t.levels.empty();
+    switch (msg.wParam) {
+    case VK_LEFT:
+        if (t.levels.size() > 1) {
+            close_levels_above(t, t.levels.size() - 1);
+        } else {
+            bar_step(t, -1, dropped);
+        }
+        return;
+    case VK_RIGHT:
+        if (dropped && on_open_submenu(t)) {
+            open_selected(t, t.levels.size() - 1, true);
+        } else {
+            bar_step(t, 1, dropped);
+        }
+        return;
+    case VK_UP:
+    case VK_DOWN:
+        if (dropped) {
+            move_selection(t, msg.wParam == VK_UP ? -1 : 1);
+        } else {
+            bar_activate(t);
+        }
+        return;
+    case VK_RETURN:
+        if (dropped) {
+            activate_selected(t);
+        } else {
+            bar_activate(t);
+        }
+        return;
+    case VK_ESCAPE:
+        // One level back out: a dropped popup closes onto its title.
+        if (dropped) {
+            close_levels_above(t, t.levels.size() - 1);
+        } else {
+            t.done = true;
+        }
+        return;
+    case VK_MENU:
+    case VK_F10:
+        t.done = true;
+        return;
+    default:
+        TranslateMessage(&msg);
+        return;
+    }
 }
 
 void key_down(Tracker& t, MSG& msg) {
+    if (t.bar) {
+        bar_key(t, msg);
+        return;
+    }
     switch (msg.wParam) {
     case VK_UP:
         move_selection(t, -1);
@@ -376,11 +586,19 @@ void key_down(Tracker& t, MSG& msg) {
         move_selection(t, 1);
         break;
     case VK_RIGHT:
-        open_selected(t, t.levels.size() - 1, true);
+        if (t.options.beside_bar && t.levels.size() == 1 && !on_open_submenu(t)) {
+            t.leave = Leave::Right;
+            t.done = true;
+        } else {
+            open_selected(t, t.levels.size() - 1, true);
+        }
         break;
     case VK_LEFT:
         if (t.levels.size() > 1) {
             close_levels_above(t, t.levels.size() - 1);
+        } else if (t.options.beside_bar) {
+            t.leave = Leave::Left;
+            t.done = true;
         }
         break;
     case VK_RETURN:
@@ -404,6 +622,8 @@ void key_down(Tracker& t, MSG& msg) {
     }
 }
 
+// ---- the mouse -------------------------------------------------------------
+
 POINT screen_point(const MSG& msg) {
     POINT p = crack_point(msg.lParam);
     if (msg.hwnd) {
@@ -412,29 +632,69 @@ POINT screen_point(const MSG& msg) {
     return p;
 }
 
-} // namespace
-
-bool track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& options) {
-    if (g_tracker != nullptr || find_menu(menu_handle) == nullptr || !IsWindow(hwnd)) {
-        return false;
+// The bar's title under a screen point, -1 off the titles.
+int bar_hit(const Tracker& t, POINT p) {
+    if (!t.bar || hit(t, p).first >= 0) {
+        return -1;
     }
-    register_popup_class();
-    Tracker tracker;
-    tracker.owner = hwnd;
-    tracker.flags = options.flags;
-    tracker.options = options;
-    g_tracker = &tracker;
+    Window* w = find_window(t.owner);
+    return w != nullptr ? bar_item_at(w, p.x, p.y) : -1;
+}
 
-    SendMessage(hwnd, WM_INITMENU, menu_handle, 0);
-    if (!open_level(tracker, menu_handle, 0, at, nullptr)) {
-        g_tracker = nullptr;
-        return false;
+void pointer_moved(Tracker& t, POINT p, bool pressed) {
+    const int title = bar_hit(t, p);
+    if (title >= 0) {
+        // Over the titles a dropped popup follows the pointer.
+        if (title != t.bar->selected) {
+            const bool dropped = !t.levels.empty() || pressed;
+            bar_select(t, title, true);
+            if (dropped) {
+                bar_drop(t, false);
+            }
+        }
+        return;
     }
-    SetCapture(tracker.levels.front().window);
-    if (options.select_first) {
-        move_selection(tracker, 1);
-    }
+    mouse_move(t, p);
+}
 
+void button_pressed(Tracker& t, POINT p, DWORD time) {
+    const int title = bar_hit(t, p);
+    if (title >= 0) {
+        if (title == t.bar->selected && !t.levels.empty()) {
+            // A second press on the open title closes the menu.
+            t.done = true;
+        } else {
+            bar_select(t, title, true);
+            bar_drop(t, false);
+        }
+        return;
+    }
+    if (t.options.box && PtInRect(&*t.options.box, p) && hit(t, p).first < 0) {
+        box_pressed(t, time);
+    } else if (hit(t, p).first < 0) {
+        // A press outside the menu cancels it and is spent.
+        t.done = true;
+    } else {
+        mouse_move(t, p);
+    }
+}
+
+void button_released(Tracker& t, POINT p) {
+    const int title = bar_hit(t, p);
+    if (title >= 0) {
+        const MenuItem item = bar_model(t)->items[static_cast<std::size_t>(title)];
+        if (title == t.bar->selected && !item.is_popup() && !item.is_inactive()) {
+            choose(t, item);
+            t.chosen_at = p;
+        }
+        return;
+    }
+    button_up(t, p);
+}
+
+// The loop itself, until a choice or a cancel.
+void run_loop(Tracker& tracker) {
+    const HWND hwnd = tracker.owner;
     while (!tracker.done) {
         MSG msg{};
         if (!GetMessage(&msg, HWND(), 0, 0)) {
@@ -443,33 +703,30 @@ bool track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& o
         }
         switch (msg.message) {
         case WM_MOUSEMOVE:
-            mouse_move(tracker, screen_point(msg));
+        case WM_NCMOUSEMOVE: {
+            const POINT p =
+                msg.message == WM_NCMOUSEMOVE ? crack_point(msg.lParam) : screen_point(msg);
+            pointer_moved(tracker, p, (msg.wParam & MK_LBUTTON) != 0);
             break;
+        }
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDBLCLK:
         case WM_NCLBUTTONDOWN:
         case WM_NCRBUTTONDOWN: {
-            POINT p = msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK
-                          ? crack_point(msg.lParam)
-                          : screen_point(msg);
-            if (options.box && PtInRect(&*options.box, p) && hit(tracker, p).first < 0) {
-                box_pressed(tracker, static_cast<DWORD>(msg.time));
-            } else if (hit(tracker, p).first < 0) {
-                // A click outside the menu cancels it and is spent.
-                tracker.done = true;
-            } else {
-                mouse_move(tracker, p);
-            }
+            const POINT p = msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK
+                                ? crack_point(msg.lParam)
+                                : screen_point(msg);
+            button_pressed(tracker, p, static_cast<DWORD>(msg.time));
             break;
         }
         case WM_LBUTTONUP:
-            button_up(tracker, screen_point(msg));
+            button_released(tracker, screen_point(msg));
             break;
         case WM_RBUTTONUP:
-            if (options.flags & TPM_RIGHTBUTTON) {
-                button_up(tracker, screen_point(msg));
+            if (tracker.flags & TPM_RIGHTBUTTON) {
+                button_released(tracker, screen_point(msg));
             }
             break;
         case WM_KEYDOWN:
@@ -492,22 +749,113 @@ bool track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& o
             tracker.chosen = false;
         }
     }
+}
 
+// Closes every popup and tells the owner the menu closed, then hands it the
+// choice: WM_SYSCOMMAND from the system menu, WM_COMMAND from any other.
+void finish(Tracker& tracker) {
+    const HWND hwnd = tracker.owner;
     ReleaseCapture();
     close_levels_above(tracker, 0);
+    if (tracker.bar) {
+        highlight_bar_item(hwnd, -1);
+    }
     g_tracker = nullptr;
-    if (IsWindow(hwnd)) {
-        SendMessage(hwnd, WM_MENUSELECT, 0, menuselect_lparam(MENUSELECT_CLOSED, HMENU()));
-        if (tracker.chosen && options.system) {
-            // The mouse's choice carries the pointer, the keyboard's none.
-            const LPARAM where =
-                tracker.chosen_at ? point_lparam(tracker.chosen_at->x, tracker.chosen_at->y) : 0;
-            PostMessage(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(tracker.command), where);
-        } else if (tracker.chosen) {
-            PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(tracker.command), 0);
+    if (!IsWindow(hwnd)) {
+        return;
+    }
+    if (tracker.leave != Leave::None) {
+        return; // the loop goes on in the bar or the system menu
+    }
+    SendMessage(hwnd, WM_MENUSELECT, 0, menuselect_lparam(MENUSELECT_CLOSED, HMENU()));
+    if (tracker.chosen && tracker.options.system) {
+        // The mouse's choice carries the pointer, the keyboard's none.
+        const LPARAM where =
+            tracker.chosen_at ? point_lparam(tracker.chosen_at->x, tracker.chosen_at->y) : 0;
+        PostMessage(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(tracker.command), where);
+    } else if (tracker.chosen) {
+        PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(tracker.command), 0);
+    }
+}
+
+} // namespace
+
+Leave track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& options) {
+    if (g_tracker != nullptr || find_menu(menu_handle) == nullptr || !IsWindow(hwnd)) {
+        return Leave::Failed;
+    }
+    register_popup_class();
+    Tracker tracker;
+    tracker.owner = hwnd;
+    tracker.flags = options.flags;
+    tracker.options = options;
+    g_tracker = &tracker;
+
+    if (!options.initialised) {
+        SendMessage(hwnd, WM_INITMENU, menu_handle, 0);
+    }
+    if (!open_level(tracker, menu_handle, 0, at, nullptr)) {
+        g_tracker = nullptr;
+        return Leave::Failed;
+    }
+    SetCapture(tracker.levels.front().window);
+    if (options.select_first) {
+        move_selection(tracker, 1);
+    }
+    run_loop(tracker);
+    const Leave leave = tracker.leave;
+    finish(tracker);
+    return leave;
+}
+
+Leave track_bar(HWND hwnd, const BarStart& start) {
+    Window* w = find_window(hwnd);
+    const uint16_t bar = bar_menu(w);
+    if (g_tracker != nullptr || bar == 0) {
+        return Leave::Failed;
+    }
+    register_popup_class();
+    Tracker tracker;
+    tracker.owner = hwnd;
+    tracker.bar = Bar{bar, -1};
+    g_tracker = &tracker;
+    SetCapture(hwnd);
+    if (!start.again) {
+        SendMessage(hwnd, WM_INITMENU, bar, 0);
+    }
+    const Menu* menu = find_menu(bar);
+    if (menu != nullptr && IsWindow(hwnd)) {
+        if (start.key != 0) {
+            mnemonic(tracker, start.key);
+        } else if (start.item >= 0) {
+            bar_select(tracker, start.item, start.mouse);
+            if (start.drop) {
+                bar_drop(tracker, !start.mouse);
+            }
+        } else {
+            // Alt or F10 alone: the first title, nothing dropped; back from
+            // the system menu: the first or the last title, dropped.
+            const int n = static_cast<int>(menu->items.size());
+            for (int k = 0; k < n; ++k) {
+                const int i = start.last ? n - 1 - k : k;
+                if (!menu->items[static_cast<std::size_t>(i)].is_separator()) {
+                    bar_select(tracker, i, false);
+                    break;
+                }
+            }
+            if (start.drop) {
+                bar_drop(tracker, true);
+            }
         }
     }
-    return true;
+    if (tracker.bar->selected < 0 && !tracker.chosen) {
+        // A key that named nothing: no menu to stay in.
+        tracker.done = true;
+    }
+    run_loop(tracker);
+    const Leave leave = tracker.leave;
+    finish(tracker);
+    return leave;
 }
 
 } // namespace win16::user::menu
@@ -523,7 +871,8 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND
     TrackOptions options;
     options.flags = fuFlags;
     const POINT at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    return track_menu(static_cast<uint16_t>(hMenu), at, hwnd, options) ? TRUE : FALSE;
+    return track_menu(static_cast<uint16_t>(hMenu), at, hwnd, options) != Leave::Failed ? TRUE
+                                                                                        : FALSE;
 }
 
 } // extern "C"

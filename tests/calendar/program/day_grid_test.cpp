@@ -65,7 +65,7 @@ TEST(DayGrid, EveryPixelOfA640By480ScreenHasOneOfThe25Days) {
         EXPECT_EQ(count[day], 128 * 96) << day;
 }
 
-TEST(DayGrid, EachDaysCellHoldsExactlyItsPoints) {
+TEST(DayGrid, EachDaysCellHoldsItsPoints) {
     const int16_t sizes[][2] = {{640, 480}, {800, 600}, {1023, 767}};
     for (const auto& size : sizes) {
         const int16_t w = size[0], h = size[1];

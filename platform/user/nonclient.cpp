@@ -94,7 +94,7 @@ int hit_test(const Window* w, int x, int y) {
     }
     if (has_caption(w->style)) {
         int f = frame_size(w->style, w->ex_style);
-        int top = w->rect.top + f, bottom = w->client.top;
+        int top = w->rect.top + f, bottom = client_for(w->style, w->ex_style, w->rect).top;
         if (y >= top && y < bottom && x >= w->rect.left + f && x < w->rect.right - f) {
             if ((w->style & WS_SYSMENU) && x < w->rect.left + f + caption_height() - 1)
                 return HTSYSMENU;
@@ -115,7 +115,8 @@ void caption_band(const Window* w, int& left, int& top, int& right, int& bottom)
     left = f;
     top = f == 1 ? 1 : f;
     right = w->rect.width() - f;
-    bottom = w->client.top - w->rect.top;
+    // Where the client area would begin without a menu bar.
+    bottom = client_for(w->style, w->ex_style, w->rect).top - w->rect.top;
 }
 
 } // namespace

@@ -166,7 +166,10 @@ TEST_F(MenuBar, TakesItsRowsFromTheClientAreaAndWrapsWhenNarrow) {
         in_task([&] { hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)); });
         EXPECT_EQ(hit, c.hit);
     }
-    // The bar's line under it, in the frame's colour; its face the menu's.
+    // The caption keeps its height, its line right above the bar; the
+    // bar's line under it, in the frame's colour; its face the menu's.
+    EXPECT_EQ(s.pixel(kLeft + 300, bar_top - 1), 0x000000u);
+    EXPECT_EQ(s.pixel(kLeft + 300, bar_top - 2), 0x000080u);
     EXPECT_EQ(s.pixel(kLeft + 300, bar_top + row - 1), 0x000000u);
     EXPECT_EQ(s.pixel(kLeft + 300, bar_top + 2), 0xFFFFFFu);
 

@@ -1,4 +1,5 @@
-// TrackPopupMenu: popup windows and the menu's own message loop.
+// TrackPopupMenu: popup windows and the menu's own message loop (the menu
+// bar's part of it is in menu_bar_loop.cpp).
 //
 // The loop holds the mouse capture on the first popup and reads the task's
 // queue itself: mouse and keyboard input drive the menu, everything else
@@ -12,6 +13,7 @@
 #include "gdi/scoped.h"
 #include "gdi/screen.h"
 #include "user/menu/menu_bar.h"
+#include "user/menu/menu_loop.h"
 #include "user/menu/popup_layout.h"
 #include "user/menu/track_popup.h"
 #include "user/nonclient.h"
@@ -25,35 +27,6 @@ namespace win16::user::menu {
 namespace {
 
 constexpr char kPopupClass[] = "#32768";
-
-struct Level {
-    uint16_t menu = 0;
-    HWND window;
-    int selected = -1;
-    RECT screen{};
-    PopupLayout layout;
-};
-
-// The window's menu bar while the loop runs in it: its levels are the
-// popup dropped from the selected title and that popup's submenus.
-struct Bar {
-    uint16_t menu = 0;
-    int selected = -1;
-};
-
-struct Tracker {
-    HWND owner;
-    UINT flags = 0;
-    TrackOptions options;
-    std::optional<Bar> bar;
-    std::vector<Level> levels;
-    bool done = false;
-    bool chosen = false;
-    UINT command = 0;
-    std::optional<POINT> chosen_at; // where the mouse chose the item
-    int above = 0; // a popup that does not fit below goes this much higher (a bar title)
-    Leave leave = Leave::None;
-};
 
 Tracker* g_tracker = nullptr;
 bool g_class_registered = false;
@@ -106,6 +79,8 @@ void register_popup_class() {
     RegisterClass(&wc);
 }
 
+} // namespace
+
 // WM_MENUSELECT for the item at `index` of a menu: a popup item names its
 // submenu, and the flags say whether the mouse made the choice.
 void menu_select(Tracker& t, uint16_t handle, int index, bool mouse) {
@@ -119,6 +94,8 @@ void menu_select(Tracker& t, uint16_t handle, int index, bool mouse) {
     SendMessage(t.owner, WM_MENUSELECT, static_cast<WPARAM>(item.id),
                 menuselect_lparam(static_cast<WORD>(flags), HMENU(handle)));
 }
+
+namespace {
 
 // The strips right of and below a popup that its drop shadow darkens, in
 // screen pixels: offset by the shadow's width, so that the corners next to
@@ -146,6 +123,8 @@ void draw_shadow(const RECT& popup) {
         FillRect(dc.get(), &rc, sys_brush(COLOR_BTNSHADOW));
     }
 }
+
+} // namespace
 
 // Opens `menu` as a new level at a screen point (its top-left corner), or
 // beside `beside` when it is a submenu.
@@ -293,6 +272,8 @@ std::pair<int, int> hit(const Tracker& t, POINT p) {
     return {-1, -1};
 }
 
+namespace {
+
 void mouse_move(Tracker& t, POINT p) {
     const auto [depth, index] = hit(t, p);
     if (depth < 0 || index < 0) {
@@ -337,6 +318,8 @@ void box_pressed(Tracker& t, DWORD time) {
     }
 }
 
+} // namespace
+
 void move_selection(Tracker& t, int step) {
     Level& level = t.levels.back();
     Menu* menu = find_menu(level.menu);
@@ -372,90 +355,6 @@ void activate_selected(Tracker& t) {
     }
 }
 
-// ---- the menu bar ----------------------------------------------------------
-
-Menu* bar_model(const Tracker& t) {
-    return t.bar ? find_menu(t.bar->menu) : nullptr;
-}
-
-void bar_select(Tracker& t, int index, bool mouse) {
-    if (t.bar->selected == index) {
-        return;
-    }
-    t.bar->selected = index;
-    highlight_bar_item(t.owner, index);
-    menu_select(t, t.bar->menu, index, mouse);
-}
-
-// Drops the selected title's popup; from the keyboard its first item is
-// highlighted. A title without a popup drops nothing.
-void bar_drop(Tracker& t, bool first) {
-    close_levels_above(t, 0);
-    Menu* menu = bar_model(t);
-    if (menu == nullptr || t.bar->selected < 0) {
-        return;
-    }
-    const MenuItem item = menu->items[static_cast<std::size_t>(t.bar->selected)];
-    if (!item.is_popup() || item.is_inactive()) {
-        return;
-    }
-    Window* w = find_window(t.owner);
-    if (w == nullptr) {
-        return;
-    }
-    const RECT title = bar_item_rect(w, t.bar->selected);
-    t.above = title.bottom - title.top;
-    // The popup's top line lies on the line under the bar.
-    const POINT at{title.left, title.bottom};
-    if (open_level(t, static_cast<uint16_t>(item.id), t.bar->selected, at, nullptr) && first) {
-        select_first(t);
-    }
-}
-
-// The next title left (-1) or right (+1); past either end the loop goes to
-// the window's system menu when it has one, else round to the other end.
-void bar_step(Tracker& t, int step, bool dropped) {
-    Menu* menu = bar_model(t);
-    if (menu == nullptr || menu->items.empty()) {
-        return;
-    }
-    const int n = static_cast<int>(menu->items.size());
-    int i = t.bar->selected;
-    for (int tries = 0; tries < n; ++tries) {
-        i += step;
-        if (i < 0 || i >= n) {
-            Window* w = find_window(t.owner);
-            if (w != nullptr && (w->style & WS_SYSMENU) && has_caption(w->style)) {
-                t.leave = step < 0 ? Leave::Left : Leave::Right;
-                t.done = true;
-                return;
-            }
-            i = (i + n) % n;
-        }
-        if (!menu->items[static_cast<std::size_t>(i)].is_separator()) {
-            break;
-        }
-    }
-    bar_select(t, i, false);
-    if (dropped) {
-        bar_drop(t, true);
-    }
-}
-
-// Enter or Down on a title: its popup drops, or its command is chosen.
-void bar_activate(Tracker& t) {
-    Menu* menu = bar_model(t);
-    if (menu == nullptr || t.bar->selected < 0) {
-        return;
-    }
-    const MenuItem item = menu->items[static_cast<std::size_t>(t.bar->selected)];
-    if (item.is_popup()) {
-        bar_drop(t, true);
-    } else if (!item.is_inactive()) {
-        choose(t, item);
-    }
-}
-
 // ---- keys ------------------------------------------------------------------
 
 // The letter matched no mnemonic: the owner may name an item, close the
@@ -484,20 +383,14 @@ void menu_char(Tracker& t, WPARAM ch) {
     }
 }
 
+namespace {
+
 void mnemonic(Tracker& t, WPARAM ch) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (t.bar && t.levels.empty()) {
-        Menu* menu = bar_model(t);
-        for (std::size_t i = 0; menu != nullptr && i < menu->items.size(); ++i) {
-            if (!menu->items[i].is_separator() && mnemonic_of(menu->items[i].text) == letter) {
-                bar_select(t, static_cast<int>(i), false);
-                bar_activate(t);
-                return;
-            }
-        }
-        menu_char(t, ch);
+        bar_mnemonic(t, ch);
         return;
     }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const std::size_t depth = t.levels.size() - 1;
     Menu* menu = find_menu(t.levels[depth].menu);
     for (std::size_t i = 0; menu != nullptr && i < menu->items.size(); ++i) {
@@ -512,6 +405,8 @@ void mnemonic(Tracker& t, WPARAM ch) {
     menu_char(t, ch);
 }
 
+} // namespace
+
 // The highlighted item of the innermost popup opens a submenu.
 bool on_open_submenu(const Tracker& t) {
     const Level& level = t.levels.back();
@@ -523,55 +418,7 @@ bool on_open_submenu(const Tracker& t) {
     return item.is_popup() && !item.is_inactive();
 }
 
-void bar_key(Tracker& t, MSG& msg) {
-    const bool dropped = !t.levels.empty();
-    switch (msg.wParam) {
-    case VK_LEFT:
-        if (t.levels.size() > 1) {
-            close_levels_above(t, t.levels.size() - 1);
-        } else {
-            bar_step(t, -1, dropped);
-        }
-        return;
-    case VK_RIGHT:
-        if (dropped && on_open_submenu(t)) {
-            open_selected(t, t.levels.size() - 1, true);
-        } else {
-            bar_step(t, 1, dropped);
-        }
-        return;
-    case VK_UP:
-    case VK_DOWN:
-        if (dropped) {
-            move_selection(t, msg.wParam == VK_UP ? -1 : 1);
-        } else {
-            bar_activate(t);
-        }
-        return;
-    case VK_RETURN:
-        if (dropped) {
-            activate_selected(t);
-        } else {
-            bar_activate(t);
-        }
-        return;
-    case VK_ESCAPE:
-        // One level back out: a dropped popup closes onto its title.
-        if (dropped) {
-            close_levels_above(t, t.levels.size() - 1);
-        } else {
-            t.done = true;
-        }
-        return;
-    case VK_MENU:
-    case VK_F10:
-        t.done = true;
-        return;
-    default:
-        TranslateMessage(&msg);
-        return;
-    }
-}
+namespace {
 
 void key_down(Tracker& t, MSG& msg) {
     if (t.bar) {
@@ -632,41 +479,14 @@ POINT screen_point(const MSG& msg) {
     return p;
 }
 
-// The bar's title under a screen point, -1 off the titles.
-int bar_hit(const Tracker& t, POINT p) {
-    if (!t.bar || hit(t, p).first >= 0) {
-        return -1;
-    }
-    Window* w = find_window(t.owner);
-    return w != nullptr ? bar_item_at(w, p.x, p.y) : -1;
-}
-
 void pointer_moved(Tracker& t, POINT p, bool pressed) {
-    const int title = bar_hit(t, p);
-    if (title >= 0) {
-        // Over the titles a dropped popup follows the pointer.
-        if (title != t.bar->selected) {
-            const bool dropped = !t.levels.empty() || pressed;
-            bar_select(t, title, true);
-            if (dropped) {
-                bar_drop(t, false);
-            }
-        }
-        return;
+    if (!bar_pointer_moved(t, p, pressed)) {
+        mouse_move(t, p);
     }
-    mouse_move(t, p);
 }
 
 void button_pressed(Tracker& t, POINT p, DWORD time) {
-    const int title = bar_hit(t, p);
-    if (title >= 0) {
-        if (title == t.bar->selected && !t.levels.empty()) {
-            // A second press on the open title closes the menu.
-            t.done = true;
-        } else {
-            bar_select(t, title, true);
-            bar_drop(t, false);
-        }
+    if (bar_button_pressed(t, p)) {
         return;
     }
     if (t.options.box && PtInRect(&*t.options.box, p) && hit(t, p).first < 0) {
@@ -680,17 +500,12 @@ void button_pressed(Tracker& t, POINT p, DWORD time) {
 }
 
 void button_released(Tracker& t, POINT p) {
-    const int title = bar_hit(t, p);
-    if (title >= 0) {
-        const MenuItem item = bar_model(t)->items[static_cast<std::size_t>(title)];
-        if (title == t.bar->selected && !item.is_popup() && !item.is_inactive()) {
-            choose(t, item);
-            t.chosen_at = p;
-        }
-        return;
+    if (!bar_button_released(t, p)) {
+        button_up(t, p);
     }
-    button_up(t, p);
 }
+
+} // namespace
 
 // The loop itself, until a choice or a cancel.
 void run_loop(Tracker& tracker) {
@@ -760,7 +575,7 @@ void finish(Tracker& tracker) {
     if (tracker.bar) {
         highlight_bar_item(hwnd, -1);
     }
-    g_tracker = nullptr;
+    stop_tracking();
     if (!IsWindow(hwnd)) {
         return;
     }
@@ -778,79 +593,38 @@ void finish(Tracker& tracker) {
     }
 }
 
-} // namespace
-
-Leave track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& options) {
-    if (g_tracker != nullptr || find_menu(menu_handle) == nullptr || !IsWindow(hwnd)) {
-        return Leave::Failed;
+bool start_tracking(Tracker& tracker) {
+    if (g_tracker != nullptr || !IsWindow(tracker.owner)) {
+        return false;
     }
     register_popup_class();
+    g_tracker = &tracker;
+    return true;
+}
+
+void stop_tracking() {
+    g_tracker = nullptr;
+}
+
+Leave track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& options) {
     Tracker tracker;
     tracker.owner = hwnd;
     tracker.flags = options.flags;
     tracker.options = options;
-    g_tracker = &tracker;
+    if (find_menu(menu_handle) == nullptr || !start_tracking(tracker)) {
+        return Leave::Failed;
+    }
 
     if (!options.initialised) {
         SendMessage(hwnd, WM_INITMENU, menu_handle, 0);
     }
     if (!open_level(tracker, menu_handle, 0, at, nullptr)) {
-        g_tracker = nullptr;
+        stop_tracking();
         return Leave::Failed;
     }
     SetCapture(tracker.levels.front().window);
     if (options.select_first) {
         move_selection(tracker, 1);
-    }
-    run_loop(tracker);
-    const Leave leave = tracker.leave;
-    finish(tracker);
-    return leave;
-}
-
-Leave track_bar(HWND hwnd, const BarStart& start) {
-    Window* w = find_window(hwnd);
-    const uint16_t bar = bar_menu(w);
-    if (g_tracker != nullptr || bar == 0) {
-        return Leave::Failed;
-    }
-    register_popup_class();
-    Tracker tracker;
-    tracker.owner = hwnd;
-    tracker.bar = Bar{bar, -1};
-    g_tracker = &tracker;
-    SetCapture(hwnd);
-    if (!start.again) {
-        SendMessage(hwnd, WM_INITMENU, bar, 0);
-    }
-    const Menu* menu = find_menu(bar);
-    if (menu != nullptr && IsWindow(hwnd)) {
-        if (start.key != 0) {
-            mnemonic(tracker, start.key);
-        } else if (start.item >= 0) {
-            bar_select(tracker, start.item, start.mouse);
-            if (start.drop) {
-                bar_drop(tracker, !start.mouse);
-            }
-        } else {
-            // Alt or F10 alone: the first title, nothing dropped; back from
-            // the system menu: the first or the last title, dropped.
-            const int n = static_cast<int>(menu->items.size());
-            for (int k = 0; k < n; ++k) {
-                const int i = start.last ? n - 1 - k : k;
-                if (!menu->items[static_cast<std::size_t>(i)].is_separator()) {
-                    bar_select(tracker, i, false);
-                    break;
-                }
-            }
-            if (start.drop) {
-                bar_drop(tracker, true);
-            }
-        }
-    }
-    if (tracker.bar->selected < 0 && !tracker.chosen) {
-        // A key that named nothing: no menu to stay in.
-        tracker.done = true;
     }
     run_loop(tracker);
     const Leave leave = tracker.leave;

@@ -56,6 +56,22 @@ BarLayout layout_bar(const Menu& menu, int width) {
         layout.items.push_back(rect_of(x, row * row_h, x + w, (row + 1) * row_h));
         x += w;
     }
+    // An item marked MF_HELP goes, with the items after it on its row, to
+    // the right end of the row.
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        if (!(menu.items[i].flags & MF_HELP)) {
+            continue;
+        }
+        std::size_t end = i;
+        while (end + 1 < layout.items.size() && layout.items[end + 1].top == layout.items[i].top) {
+            ++end;
+        }
+        const int shift = width - layout.items[end].right;
+        for (std::size_t k = i; k <= end && shift > 0; ++k) {
+            OffsetRect(&layout.items[k], shift, 0);
+        }
+        break;
+    }
     // The line that ends the bar belongs to its last row.
     layout.height = (row + 1) * row_h;
     for (RECT& r : layout.items) {

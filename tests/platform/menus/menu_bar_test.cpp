@@ -203,6 +203,21 @@ TEST_F(MenuBar, TakesItsRowsFromTheClientAreaAndWrapsWhenNarrow) {
     EXPECT_FALSE(on_child);
 }
 
+TEST_F(MenuBar, AHelpTitleStandsAtTheRightEnd) {
+    in_task([&] {
+        ModifyMenu(menu, 2, MF_BYPOSITION | MF_POPUP | MF_HELP, static_cast<UINT>(help), "&Help");
+        DrawMenuBar(hwnd);
+    });
+    // The right end of the bar is Help's: a click there opens it.
+    const POINT right = on_bar(400 - 2 * frame - 4);
+    s.click(right.x, right.y);
+    const auto rects = popups();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_GT(rects[0].left, kLeft + 200);
+    keys({VK_DOWN, VK_RETURN}); // About, its only item
+    EXPECT_EQ(g_commands, std::vector<WPARAM>{kAbout});
+}
+
 TEST_F(MenuBar, MouseOpensATitleAndChoosesAnItem) {
     MessageRecorder rec({"BarWnd"});
     rec.ignore({WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, WM_NCHITTEST, WM_GETTEXT, WM_SETCURSOR,

@@ -255,6 +255,11 @@ TEST_F(Zymplay, Screenshots) {
         ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
         advance_ms(500);
         EXPECT_TRUE(session().screenshot(out + "/zymplay-" + dpi + ".png"));
+        // With its MIDI menu open from the menu bar.
+        session().key_with(VK_MENU, 'M');
+        EXPECT_TRUE(session().screenshot(out + "/zymplay-menu-" + dpi + ".png"));
+        session().key(VK_ESCAPE);
+        session().key(VK_ESCAPE);
         const HWND player = session().find("", "MIDI Player");
         session().run_task([&] {
             PostMessage(player, WM_CLOSE, 0, 0);

@@ -144,10 +144,12 @@ void bar_key(Tracker& t, MSG& msg) {
         return;
     case VK_UP:
     case VK_DOWN:
+        // Up and Down drop a title's popup; only Enter chooses a title that
+        // is a command of its own.
         if (dropped) {
             move_selection(t, msg.wParam == VK_UP ? -1 : 1);
         } else {
-            bar_activate(t);
+            bar_drop(t, true);
         }
         return;
     case VK_RETURN:

@@ -137,11 +137,6 @@ Window* create_window(DWORD ex_style, LPCSTR class_name, LPCSTR name, DWORD styl
     w->style = style & ~WS_VISIBLE;
     w->ex_style = ex_style;
     w->id = menu.value;
-    // A top-level window without a menu of its own gets its class's.
-    if (!(style & WS_CHILD) && !menu && (cls->menu_id || !cls->menu_name.empty()))
-        w->id = LoadMenu(cls->instance,
-                         cls->menu_id ? MAKEINTRESOURCE(cls->menu_id) : cls->menu_name.c_str())
-                    .value;
     w->instance = instance;
     w->proc = cls->proc;
     w->extra.assign(static_cast<size_t>(cls->window_extra), 0);

@@ -1,15 +1,15 @@
 #include "framework/engine/loader_merge.h"
 
+#include <array>
+#include <utility>
+
 namespace {
 
-// One track being merged: its current chunk and the absolute time of the
-// event at cursor. Times are 32-bit and wrap as the deltas add up, exactly
-// as absolute times of the file would.
+// One track being merged: its next event and its end. Absolute times are
+// 32-bit and wrap as the deltas add up, exactly as times of the file would.
 struct Source {
-    MidiEvent* chunk;
-    DWORD fill;
-    DWORD cursor;
-    bool ended; // the last read brought less than a chunk
+    const MidiEvent* next;
+    const MidiEvent* end;
 };
 
 // The merge picks the earliest of the tracks' next events with a loser
@@ -52,9 +52,12 @@ struct LoserTree {
         winner = leaves > 1 ? winners[1] : first[0];
     }
 
-    // The winner's track has a new next entry.
-    void replay(Entry next) {
-        for (unsigned n = (leaves + slot_of(winner)) / 2u; n >= 1; n /= 2) {
+    // The winner's track has a new next entry. Depth is the tree's (leaves
+    // is 1 << Depth), known when compiled, so the matches up the path are
+    // unrolled.
+    template <int Depth> [[gnu::always_inline]] void replay(Entry next) {
+        unsigned n = ((1u << Depth) + slot_of(winner)) / 2u;
+        for (int level = 0; level < Depth; ++level, n /= 2) {
             const Entry held = losers[n];
             losers[n] = held < next ? next : held;
             next = held < next ? held : next;
@@ -63,25 +66,47 @@ struct LoserTree {
     }
 };
 
-// Makes the source's next event current; false when the track is done.
-bool advance(const LoaderTracks& tracks, Source& source, WORD slot) {
-    ++source.cursor;
-    if (source.cursor < source.fill) {
-        return true;
+// The merge loop proper, for a tree of 1 << Depth leaves.
+template <int Depth, bool Scaled>
+DWORD merge_events(LoserTree& tree, Source* sources, const LoaderTracks& tracks, MidiEvent* out,
+                   DWORD capacity) {
+    DWORD written = 0;
+    DWORD last = 0;
+    while (tree.winner != ENDED && written < capacity) {
+        const WORD slot = slot_of(tree.winner);
+        const DWORD at = time_of(tree.winner);
+        Source& source = sources[slot];
+        // Scaling the absolute time, not the delta, keeps rounding from
+        // adding up along the track.
+        const DWORD time =
+            Scaled ? static_cast<DWORD>(uint64_t{at} * tracks.ticksOut / tracks.ticksIn) : at;
+        out[written] = *source.next;
+        out[written].delta = time - last;
+        last = time;
+        ++written;
+        ++source.next;
+        tree.replay<Depth>(source.next != source.end ? entry(at + source.next->delta, slot)
+                                                     : ENDED);
     }
-    if (source.ended) {
-        return false;
-    }
-    source.fill =
-        tracks.read(tracks.context, tracks.tracks[slot], source.chunk, LOADER_MERGE_CHUNK);
-    source.cursor = 0;
-    source.ended = source.fill < LOADER_MERGE_CHUNK;
-    return source.fill > 0;
+    return written;
 }
+
+using MergeFn = DWORD (*)(LoserTree&, Source*, const LoaderTracks&, MidiEvent*, DWORD);
+
+template <bool Scaled, int... Depths>
+constexpr std::array<MergeFn, sizeof...(Depths)>
+merge_table(std::integer_sequence<int, Depths...>) {
+    return {merge_events<Depths, Scaled>...};
+}
+
+// Depths 0 to 8: up to 256 leaves.
+constexpr auto MERGE_PLAIN = merge_table<false>(std::make_integer_sequence<int, 9>{});
+constexpr auto MERGE_SCALED = merge_table<true>(std::make_integer_sequence<int, 9>{});
+static_assert(LOADER_MAX_TRACKS == 1 << (MERGE_PLAIN.size() - 1));
 
 } // namespace
 
-DWORD loader_merge(const LoaderTracks& tracks, MidiEvent* work, MidiEvent* out, DWORD capacity) {
+DWORD loader_merge(const LoaderTracks& tracks, MidiEvent* out, DWORD capacity) {
     Source sources[LOADER_MAX_TRACKS];
     Entry first[LOADER_MAX_TRACKS];
     const WORD count = tracks.count <= LOADER_MAX_TRACKS ? tracks.count : LOADER_MAX_TRACKS;
@@ -98,32 +123,17 @@ DWORD loader_merge(const LoaderTracks& tracks, MidiEvent* work, MidiEvent* out, 
         if (slot >= count) {
             continue;
         }
-        Source& source = sources[slot];
-        source = {work + DWORD{slot} * LOADER_MERGE_CHUNK, 0, 0, false};
-        source.cursor = static_cast<DWORD>(-1); // advance() reads the first chunk
-        if (advance(tracks, source, slot)) {
-            first[slot] = entry(source.chunk[0].delta, slot);
+        const LoaderTrack& track = tracks.tracks[slot];
+        sources[slot] = {track.events, track.events + track.count};
+        if (track.count > 0) {
+            first[slot] = entry(track.events[0].delta, slot);
         }
     }
     tree.build(first);
     const bool scaled = tracks.ticksIn != 0 && tracks.ticksOut != tracks.ticksIn;
-    DWORD written = 0;
-    DWORD last = 0;
-    while (tree.winner != ENDED && written < capacity) {
-        const WORD slot = slot_of(tree.winner);
-        const DWORD at = time_of(tree.winner);
-        Source& source = sources[slot];
-        // Scaling the absolute time, not the delta, keeps rounding from
-        // adding up along the track.
-        const DWORD time =
-            scaled ? static_cast<DWORD>(uint64_t{at} * tracks.ticksOut / tracks.ticksIn) : at;
-        out[written] = source.chunk[source.cursor];
-        out[written].delta = time - last;
-        last = time;
-        ++written;
-        tree.replay(advance(tracks, source, slot)
-                        ? entry(at + source.chunk[source.cursor].delta, slot)
-                        : ENDED);
+    int depth = 0;
+    while ((1 << depth) < tree.leaves) {
+        ++depth;
     }
-    return written;
+    return (scaled ? MERGE_SCALED : MERGE_PLAIN)[depth](tree, sources, tracks, out, capacity);
 }

@@ -17,6 +17,7 @@ constexpr char SMF_TRACK_ID[4] = {'M', 'T', 'r', 'k'};
 constexpr DWORD SMF_HEADER_MIN = 6;
 constexpr BYTE META_END_OF_TRACK = 0x2F;
 constexpr BYTE META_TEMPO = 0x51;
+constexpr BYTE META_PORT = 0x21;
 // Where the file stands is not known (after a failed read, or a reopen).
 constexpr DWORD FILE_POS_UNKNOWN = 0xFFFFFFFFu;
 
@@ -152,7 +153,7 @@ void track_skip(SmfTrack* t, DWORD n) {
     track_seek(t, t->position + n);
 }
 
-bool track_vlq(SmfRecord* smf, SmfTrack* t, DWORD* value) {
+[[gnu::always_inline]] inline bool track_vlq(SmfRecord* smf, SmfTrack* t, DWORD* value) {
     return read_vlq([&](BYTE* b) { return track_byte(smf, t, b); }, value);
 }
 
@@ -178,6 +179,63 @@ bool sysex_byte_event(SmfTrack* t, BYTE b, DWORD time, MidiEvent* ev) {
         DWORD room = track_remaining(t);
         track_skip(t, rest < room ? rest : room);
     }
+    return true;
+}
+
+// The common event, a channel message with its delta time, decoded
+// straight from the buffer when the whole of it (at most four bytes of
+// delta, a status and two data bytes) lies in the buffer and in the chunk.
+// Anything else (meta events, sysex, system messages, a message cut short
+// by a status byte, a data byte with no status) is left untouched for
+// decode_event: false then, and nothing consumed.
+constexpr DWORD FAST_EVENT_MAX_BYTES = 7;
+
+[[gnu::always_inline]] inline bool fast_channel_event(SmfTrack* t, MidiEvent* ev) {
+    if (t->bytesLeft < FAST_EVENT_MAX_BYTES || track_remaining(t) < FAST_EVENT_MAX_BYTES ||
+        t->sysexLeft != 0 || t->pendingStatus != 0 || t->ended) {
+        return false;
+    }
+    const BYTE* const start = t->buffer + t->cursor;
+    const BYTE* p = start;
+    DWORD delta = 0;
+    int i = 0;
+    for (; i < SMF_VLQ_MAX_BYTES; ++i) {
+        const BYTE b = *p++;
+        delta = (delta << 7) | (b & 0x7F);
+        if ((b & 0x80) == 0) {
+            break;
+        }
+    }
+    if (i == SMF_VLQ_MAX_BYTES) {
+        return false;
+    }
+    BYTE status = *p;
+    BYTE data[2] = {0, 0};
+    int have = 0;
+    if (status < 0x80) {
+        if (t->runningStatus == 0) {
+            return false;
+        }
+        data[have++] = status;
+        status = t->runningStatus;
+    } else if (status >= 0xF0) {
+        return false;
+    }
+    ++p;
+    const int wanted = smf_data_bytes(status);
+    for (; have < wanted; ++have) {
+        if (*p >= 0x80) {
+            return false;
+        }
+        data[have] = *p++;
+    }
+    const DWORD used = static_cast<DWORD>(p - start);
+    t->runningStatus = status;
+    t->cursor += used;
+    t->bytesLeft -= used;
+    t->position += used;
+    *ev = MidiEvent{delta + t->carried, status, data[0], data[1], 0};
+    t->carried = 0;
     return true;
 }
 
@@ -227,6 +285,20 @@ bool decode_event(SmfRecord* smf, SmfTrack* t, MidiEvent* ev) {
                 track_skip(t, length - 3);
                 *ev = MidiEvent{time, MIDIEVENT_TEMPO, tempo[0], tempo[1], tempo[2]};
                 return true;
+            }
+            if (type == META_PORT && t->portMeta == SMF_PORT_UNSEEN) {
+                // Kept for the loader, which places a track by its first
+                // port event and so need not search the track for it again.
+                WORD port = SMF_PORT_NONE;
+                if (length > 0) {
+                    BYTE b = 0;
+                    if (!next(&b)) {
+                        return end_track(t);
+                    }
+                    port = b;
+                    --length;
+                }
+                t->portMeta = port;
             }
             // Folded away; its time moves on to the next event. (A tempo
             // event too short to hold a tempo is folded away as well.)
@@ -426,6 +498,7 @@ void reset_tracks(SmfRecord* smf) {
         t->carried = 0;
         t->runningStatus = 0;
         t->pendingStatus = 0;
+        t->portMeta = SMF_PORT_UNSEEN;
         t->metaRunningStatus = 0;
         for (int m = 0; m < SMF_META_TYPES; ++m) {
             t->metaPos[m] = t->chunkStart;
@@ -701,7 +774,7 @@ extern "C" DWORD READSMF(LPSMFRECORD smf, WORD track, MidiEvent* events, DWORD c
     }
     smf->currentTrack = track;
     DWORD n = 0;
-    while (n < count && decode_event(smf, t, &events[n])) {
+    while (n < count && (fast_channel_event(t, &events[n]) || decode_event(smf, t, &events[n]))) {
         ++n;
     }
     return n;

@@ -7,11 +7,6 @@ namespace {
 
 // One track being merged: its next event and its end. Absolute times are
 // 32-bit and wrap as the deltas add up, exactly as times of the file would.
-struct Source {
-    const MidiEvent* next;
-    const MidiEvent* end;
-};
-
 // The merge picks the earliest of the tracks' next events with a loser
 // tree: each track's next event is a leaf, each inner node keeps the loser
 // of the match played there, and after a track moves on only the matches
@@ -32,6 +27,15 @@ constexpr DWORD time_of(Entry e) {
 constexpr WORD slot_of(Entry e) {
     return static_cast<WORD>(e & 0xFFFF);
 }
+
+// The entry of the event after the current one is kept ready, so that the
+// matches of a new entry can start as soon as its track has won, while the
+// entry after it is worked out beside them.
+struct Source {
+    const MidiEvent* current; // the event the track's leaf holds
+    const MidiEvent* end;
+    Entry ahead; // the entry of the event after current, or ENDED
+};
 
 struct LoserTree {
     WORD leaves; // a power of two, at least the number of tracks
@@ -76,17 +80,21 @@ DWORD merge_events(LoserTree& tree, Source* sources, const LoaderTracks& tracks,
         const WORD slot = slot_of(tree.winner);
         const DWORD at = time_of(tree.winner);
         Source& source = sources[slot];
+        const Entry ahead = source.ahead;
+        tree.replay<Depth>(ahead);
         // Scaling the absolute time, not the delta, keeps rounding from
         // adding up along the track.
         const DWORD time =
             Scaled ? static_cast<DWORD>(uint64_t{at} * tracks.ticksOut / tracks.ticksIn) : at;
-        out[written] = *source.next;
+        out[written] = *source.current;
         out[written].delta = time - last;
         last = time;
         ++written;
-        ++source.next;
-        tree.replay<Depth>(source.next != source.end ? entry(at + source.next->delta, slot)
-                                                     : ENDED);
+        ++source.current;
+        const MidiEvent* const after = source.current + 1;
+        source.ahead = ahead != ENDED && after < source.end
+                           ? entry(time_of(ahead) + after->delta, slot)
+                           : ENDED;
     }
     return written;
 }
@@ -124,9 +132,13 @@ DWORD loader_merge(const LoaderTracks& tracks, MidiEvent* out, DWORD capacity) {
             continue;
         }
         const LoaderTrack& track = tracks.tracks[slot];
-        sources[slot] = {track.events, track.events + track.count};
+        Source& source = sources[slot];
+        source = {track.events, track.events + track.count, ENDED};
         if (track.count > 0) {
             first[slot] = entry(track.events[0].delta, slot);
+        }
+        if (track.count > 1) {
+            source.ahead = entry(track.events[0].delta + track.events[1].delta, slot);
         }
     }
     tree.build(first);

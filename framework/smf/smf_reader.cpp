@@ -8,6 +8,7 @@
 #include "framework/smf/smf_bytes.h"
 #include "framework/smf/smf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -182,61 +183,81 @@ bool sysex_byte_event(SmfTrack* t, BYTE b, DWORD time, MidiEvent* ev) {
     return true;
 }
 
-// The common event, a channel message with its delta time, decoded
-// straight from the buffer when the whole of it (at most four bytes of
-// delta, a status and two data bytes) lies in the buffer and in the chunk.
-// Anything else (meta events, sysex, system messages, a message cut short
-// by a status byte, a data byte with no status) is left untouched for
-// decode_event: false then, and nothing consumed.
+// The common events, channel messages with their delta times, decoded
+// straight from the buffer for as long as a whole event (at most four
+// bytes of delta, a status and two data bytes) is sure to lie in the buffer
+// and in the chunk. The run stops before anything else (meta events, sysex,
+// system messages, a message cut short by a status byte, a data byte with
+// no status), leaving it to decode_event. Returns the events decoded, at
+// most count.
 constexpr DWORD FAST_EVENT_MAX_BYTES = 7;
 
-[[gnu::always_inline]] inline bool fast_channel_event(SmfTrack* t, MidiEvent* ev) {
-    if (t->bytesLeft < FAST_EVENT_MAX_BYTES || track_remaining(t) < FAST_EVENT_MAX_BYTES ||
-        t->sysexLeft != 0 || t->pendingStatus != 0 || t->ended) {
-        return false;
+DWORD fast_channel_events(SmfTrack* t, MidiEvent* events, DWORD count) {
+    const DWORD available = std::min(t->bytesLeft, track_remaining(t));
+    if (available < FAST_EVENT_MAX_BYTES || t->sysexLeft != 0 || t->pendingStatus != 0 ||
+        t->ended) {
+        return 0;
     }
     const BYTE* const start = t->buffer + t->cursor;
+    // The last place where a whole event still fits.
+    const BYTE* const last = start + (available - FAST_EVENT_MAX_BYTES);
     const BYTE* p = start;
-    DWORD delta = 0;
-    int i = 0;
-    for (; i < SMF_VLQ_MAX_BYTES; ++i) {
-        const BYTE b = *p++;
-        delta = (delta << 7) | (b & 0x7F);
-        if ((b & 0x80) == 0) {
+    BYTE running = t->runningStatus;
+    DWORD carried = t->carried;
+    DWORD n = 0;
+    while (n < count && p <= last) {
+        const BYTE* q = p;
+        DWORD delta = 0;
+        int i = 0;
+        for (; i < SMF_VLQ_MAX_BYTES; ++i) {
+            const BYTE b = *q++;
+            delta = (delta << 7) | (b & 0x7F);
+            if ((b & 0x80) == 0) {
+                break;
+            }
+        }
+        if (i == SMF_VLQ_MAX_BYTES) {
             break;
         }
-    }
-    if (i == SMF_VLQ_MAX_BYTES) {
-        return false;
-    }
-    BYTE status = *p;
-    BYTE data[2] = {0, 0};
-    int have = 0;
-    if (status < 0x80) {
-        if (t->runningStatus == 0) {
-            return false;
+        BYTE status = *q;
+        BYTE data[2] = {0, 0};
+        int have = 0;
+        if (status < 0x80) {
+            if (running == 0) {
+                break;
+            }
+            data[have++] = status;
+            status = running;
+        } else if (status >= 0xF0) {
+            break;
         }
-        data[have++] = status;
-        status = t->runningStatus;
-    } else if (status >= 0xF0) {
-        return false;
-    }
-    ++p;
-    const int wanted = smf_data_bytes(status);
-    for (; have < wanted; ++have) {
-        if (*p >= 0x80) {
-            return false;
+        ++q;
+        // Program change and channel pressure carry one data byte, the other
+        // channel messages two.
+        const int wanted = (status & 0xE0) == 0xC0 ? 1 : 2;
+        bool whole = true;
+        for (; have < wanted; ++have) {
+            if (*q >= 0x80) {
+                whole = false;
+                break;
+            }
+            data[have] = *q++;
         }
-        data[have] = *p++;
+        if (!whole) {
+            break;
+        }
+        running = status;
+        events[n++] = MidiEvent{delta + carried, status, data[0], data[1], 0};
+        carried = 0;
+        p = q;
     }
-    const DWORD used = static_cast<DWORD>(p - start);
-    t->runningStatus = status;
+    const auto used = static_cast<DWORD>(p - start);
+    t->runningStatus = running;
+    t->carried = carried;
     t->cursor += used;
     t->bytesLeft -= used;
     t->position += used;
-    *ev = MidiEvent{delta + t->carried, status, data[0], data[1], 0};
-    t->carried = 0;
-    return true;
+    return n;
 }
 
 // Decodes the track's next event; false once the track has ended.
@@ -774,7 +795,11 @@ extern "C" DWORD READSMF(LPSMFRECORD smf, WORD track, MidiEvent* events, DWORD c
     }
     smf->currentTrack = track;
     DWORD n = 0;
-    while (n < count && (fast_channel_event(t, &events[n]) || decode_event(smf, t, &events[n]))) {
+    while (n < count) {
+        n += fast_channel_events(t, events + n, count - n);
+        if (n == count || !decode_event(smf, t, &events[n])) {
+            break;
+        }
         ++n;
     }
     return n;

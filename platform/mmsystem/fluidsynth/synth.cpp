@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,19 @@ constexpr Uint16 kBlockFrames = 256;
 constexpr double kDefaultGain = 0.4;
 // How long the stream runs with no voice sounding before it closes.
 constexpr unsigned kDefaultIdleMs = 3000;
+
+// FluidSynth loads a SoundFont's samples in OpenMP tasks, on as many
+// threads as the machine has cores, and those threads then spin for a while
+// waiting for more work: loading TimGM6mb that way took 30 to 40 ms of time
+// and ten times that of CPU on 15 cores, against 13 ms on one thread. The
+// loading thread asks OpenMP for one thread. (OpenMP is FluidSynth's
+// dependency, not ours: looked up, and left alone when it is not there.)
+void load_on_one_thread() {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) {
+        set(1);
+    }
+}
 
 void forward_log(int level, const char* message, void*) {
     const char* kind = level <= FLUID_ERR ? "error" : level == FLUID_WARN ? "warning" : "info";
@@ -160,6 +174,9 @@ public:
         m_streaming.store(true);
         SDL_PauseAudioDevice(m_audio, 0);
         m_stop.store(false);
+        // The first note after an open is noted in the debug output (the
+        // start-up benchmark waits for it).
+        m_first_note_wanted.store(midi_debug_enabled());
         m_keeper = std::thread([this] { keep_stream(); });
         return MMSYSERR_NOERROR;
     }
@@ -182,6 +199,13 @@ public:
     void send_short(const ShortMessage& message) {
         apply(m_synth, message);
         wake_stream();
+        if (m_first_note_wanted.load(std::memory_order_relaxed) &&
+            (message.status & 0xF0) == 0x90 && message.data2 != 0 &&
+            m_first_note_wanted.exchange(false)) {
+            // Said by the keeper thread: this may be interrupt time.
+            m_first_note_due.store(true);
+            m_bell.ring();
+        }
     }
 
     void send_long(const uint8_t* data, size_t size) {
@@ -238,6 +262,9 @@ private:
                     close_if_silent_locked();
                 }
             }
+            if (m_first_note_due.exchange(false)) {
+                midi_debug("synthesizer: first note since opening");
+            }
             m_bell.wait(seen);
         }
     }
@@ -285,6 +312,7 @@ private:
             delete_fluid_settings(m_settings);
             m_synth = nullptr;
         }
+        load_on_one_thread();
         m_settings = new_fluid_settings();
         fluid_settings_setnum(m_settings, "synth.sample-rate", sample_rate);
         fluid_settings_setnum(m_settings, "synth.gain", configured_gain());
@@ -340,6 +368,8 @@ private:
     std::atomic<uint64_t> m_silent_frames{0};
     std::atomic<unsigned> m_idle_ms{kDefaultIdleMs};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_first_note_wanted{false};
+    std::atomic<bool> m_first_note_due{false};
     Doorbell m_bell;
     std::thread m_keeper;
 };
@@ -387,6 +417,7 @@ OfflineSynth::OfflineSynth(int sample_rate) : m(std::make_unique<Impl>()) {
     }
     m->soundfont = *soundfont;
     m->gain = configured_gain();
+    load_on_one_thread();
     m->settings = new_fluid_settings();
     fluid_settings_setnum(m->settings, "synth.sample-rate", sample_rate);
     fluid_settings_setnum(m->settings, "synth.gain", m->gain);

@@ -38,8 +38,14 @@ namespace {
 
 constexpr const char* kProductName = "Yuledays Synthesizer";
 constexpr int kSampleRate = 44100;
-// 256 frames at 44.1 kHz: 5.8 ms from a message to its sound.
-constexpr Uint16 kBlockFrames = 256;
+// The audio thread renders blocks of 1024 frames: 23 ms at 44.1 kHz from a
+// message to its sound. Every block costs the audio thread a wake-up, and at
+// 256 frames (5.8 ms) those cost as much again as a third of the rendering
+// itself; WIN.INI [MIDI] BlockFrames chooses another size (64 to 8192), for
+// playing by hand through MIDI thru, say.
+constexpr Uint16 kDefaultBlockFrames = 1024;
+constexpr long kMinBlockFrames = 64;
+constexpr long kMaxBlockFrames = 8192;
 // FluidSynth's own default (0.2) is quiet next to other programs; this
 // leaves headroom for the carols' several voices without clipping.
 constexpr double kDefaultGain = 0.4;
@@ -76,6 +82,21 @@ double configured_gain() {
         }
     }
     return gain;
+}
+
+Uint16 configured_block_frames() {
+    const std::string text = midi_setting("BlockFrames");
+    long frames = kDefaultBlockFrames;
+    if (!text.empty()) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+        if (error != std::errc() || end != text.data() + text.size() || frames < kMinBlockFrames ||
+            frames > kMaxBlockFrames) {
+            midi_debug("synthesizer: WIN.INI [MIDI] BlockFrames=" + text +
+                       " is not a number from 64 to 8192; using the default");
+            frames = kDefaultBlockFrames;
+        }
+    }
+    return static_cast<Uint16>(frames);
 }
 
 // Splits a long buffer into what it holds: system-exclusive messages go to
@@ -231,7 +252,7 @@ private:
         want.freq = rate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = kBlockFrames;
+        want.samples = configured_block_frames();
         want.callback = &Synthesizer::render;
         want.userdata = this;
         return SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowed_changes);

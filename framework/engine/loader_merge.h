@@ -4,7 +4,8 @@
 // The loader reads each track once into memory; all the tracks of a port are
 // then merged in one pass (a k-way merge over a loser tree of the tracks'
 // next events), so the work grows with the number of events times the log of
-// the number of tracks and every event is touched once. Ties go to the track
+// the number of tracks and every event is touched once. A long song is cut
+// in two by time and its halves merged side by side, into their places. Ties go to the track
 // that comes first in the list (the lower-numbered track), and a track's own
 // order is kept, so a system-exclusive message stays in one piece.
 #pragma once

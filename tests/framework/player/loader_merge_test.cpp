@@ -184,4 +184,54 @@ TEST(LoaderMerge, RandomTracksAgreeWithTheReference) {
     }
 }
 
+// Long songs are merged as two halves cut by time, side by side; the halves
+// must join into exactly what one merge gives: ties at the cut kept in track
+// order, scaled times, and a capacity short of the song.
+TEST(LoaderMerge, LongSongsAgreeWithTheReferenceWhereverTheyAreCut) {
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    for (int round = 0; round < 6; ++round) {
+        const int trackCount = 4 + static_cast<int>(random() % 16);
+        std::vector<Track> tracks(trackCount);
+        std::vector<WORD> use;
+        for (int t = 0; t < trackCount; ++t) {
+            const size_t length = 20000 + random() % 30000;
+            for (size_t i = 0; i < length; ++i) {
+                // Round times on some tracks, so that many events of several
+                // tracks share a time, the cut's among them.
+                const DWORD delta = t % 3 == 0 ? (random() % 4 == 0 ? 96 : 0) : random() % 40;
+                tracks[t].push_back(note(delta, static_cast<BYTE>(t % 16), static_cast<BYTE>(i)));
+                tracks[t].back().data2 = static_cast<BYTE>(t);
+            }
+            use.push_back(static_cast<WORD>(t));
+        }
+        const auto expected = reference(tracks, use);
+        ASSERT_GE(expected.size(), 65536u);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        const auto got = merge(tracks, use, static_cast<DWORD>(expected.size()));
+        ASSERT_TRUE(same(got, expected));
+
+        const std::vector<LoaderTrack> sources = sources_of(tracks, use);
+        std::vector<MidiEvent> scaled(expected.size());
+        LoaderTracks halved{sources.data(), static_cast<WORD>(sources.size())};
+        halved.ticksOut = 1;
+        halved.ticksIn = 2;
+        ASSERT_EQ(loader_merge(halved, scaled.data(), static_cast<DWORD>(scaled.size())),
+                  expected.size());
+        uint64_t time = 0;
+        uint64_t halvedTime = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            time += expected[i].delta;
+            halvedTime += scaled[i].delta;
+            ASSERT_EQ(halvedTime, time / 2) << "event " << i;
+            ASSERT_EQ(scaled[i].data1, expected[i].data1) << "event " << i;
+        }
+
+        const DWORD shorter = static_cast<DWORD>(expected.size()) - 5;
+        const auto cut = merge(tracks, use, shorter);
+        ASSERT_TRUE(
+            same(cut, std::vector<MidiEvent>(expected.begin(), expected.begin() + shorter)));
+    }
+}
+
 } // namespace

@@ -1124,22 +1124,65 @@ Length beat_of(const Metre& metre) {
 // percussion map, which a strict General MIDI device is limited to.
 void check_drums(const Tune& tune, std::vector<Problem>& problems) {
     std::set<int> checked;
+    std::set<std::string> reported;
+    // The pattern must fit every bar it plays in: the metre in force when
+    // it is set, and each metre the tune changes to while it is in force.
+    auto check_grid = [&](const std::string& text, const Pattern& pattern, const Metre& metre,
+                          int line) {
+        if (metre.bar.zero())
+            return;
+        // Each unit is a whole number of beats, or a beat halved (quartered,
+        // ...), or in a compound metre a third of a beat halved.
+        const Length ratio = metre.bar * Length::of(1, pattern.units) *
+                             Length::of(beat_of(metre).den, beat_of(metre).num);
+        auto power_of_two = [](int64_t n) { return n > 0 && (n & (n - 1)) == 0; };
+        const bool divides =
+            ratio.den == 1 || (ratio.num == 1 && power_of_two(ratio.den)) ||
+            (metre.compound && ratio.num == 1 && ratio.den % 3 == 0 && power_of_two(ratio.den / 3));
+        const int64_t counted = metre.bar.num * metre.note / metre.bar.den;
+        std::string message = "drum pattern '" + text + "' divides the bar of " +
+                              std::to_string(counted) + "/" + std::to_string(metre.note) +
+                              " into " + std::to_string(pattern.units) +
+                              ": its hits fall between the beats";
+        if (!divides && reported.insert(std::to_string(line) + message).second)
+            problems.push_back(Problem{line, message});
+    };
     for (const std::string& voice : tune.voices) {
         Metre metre;
+        std::optional<Pattern> in_force;
+        std::string in_force_text;
+        // A metre and a pattern changed together are checked together, at
+        // the first note after them.
+        int changed_at = 0;
         for (const Item& item : played_items(tune, voice)) {
-            if (item.kind == Item::MetreChange)
+            if (item.kind == Item::MetreChange) {
                 metre = item.metre;
-            if (item.kind != Item::Drum || !checked.insert(item.line).second)
+                changed_at = item.line;
+                continue;
+            }
+            if (item.kind == Item::Note || item.kind == Item::Rest) {
+                if (changed_at != 0 && in_force)
+                    check_grid(in_force_text, *in_force, metre, changed_at);
+                changed_at = 0;
+                continue;
+            }
+            if (item.kind != Item::Drum)
                 continue;
             std::stringstream words(item.text);
             std::string text;
             words >> text;
             auto pattern = parse_pattern(text, "dz");
             if (!pattern) {
-                problems.push_back(
-                    Problem{item.line, "drum pattern '" + text + "' not understood: d and z"});
+                if (checked.insert(item.line).second)
+                    problems.push_back(
+                        Problem{item.line, "drum pattern '" + text + "' not understood: d and z"});
                 continue;
             }
+            in_force = pattern;
+            in_force_text = text;
+            changed_at = item.line;
+            if (!checked.insert(item.line).second)
+                continue;
             int hits = 0;
             for (const auto& [code, units] : pattern->codes)
                 hits += code == 'd';
@@ -1162,20 +1205,6 @@ void check_drums(const Tune& tune, std::vector<Problem>& problems) {
                                        std::to_string(GM_DRUM_FIRST) + " to " +
                                        std::to_string(GM_DRUM_LAST) + ")"});
             }
-            if (metre.bar.zero())
-                continue;
-            // units | num * 2^k: each unit is the metre's note, or a half,
-            // a quarter... of it, or a whole number of them.
-            bool divides = false;
-            const int64_t counted = metre.bar.num * metre.note / metre.bar.den;
-            for (int64_t grid = counted, k = 0; k <= 6 && !divides; ++k, grid *= 2)
-                divides = grid % pattern->units == 0;
-            if (!divides)
-                problems.push_back(Problem{
-                    item.line, "drum pattern '" + text + "' divides the bar of " +
-                                   std::to_string(counted) + "/" + std::to_string(metre.note) +
-                                   " into " + std::to_string(pattern->units) +
-                                   ": its hits fall between the beats"});
         }
     }
 }

@@ -160,6 +160,61 @@ TEST_F(Calendar, StartsWithItsCarolAndOpensADayInTheChosenTranslation) {
     EXPECT_NE(ini_text().find("[Yuledays]\nPortSeq=0"), std::string::npos) << ini_text();
 }
 
+TEST_F(Calendar, ArrowKeysFrameADayAndEnterOpensItAsAClickDoes) {
+    start();
+    choose('K');
+    // The first note-ons of whatever plays next, in the order sent.
+    auto first_notes = [&] {
+        for (const auto& out : outputs)
+            out->clear_records();
+        session().advance(3000);
+        std::vector<std::vector<uint8_t>> on;
+        for (const auto& bytes : core_test::shorts(*outputs[0]))
+            if (bytes.size() == 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0 && on.size() < 12)
+                on.push_back(bytes);
+        return on;
+    };
+    auto verse_box = [&] {
+        VerseBox box;
+        for (const WindowInfo& w : session().window_tree())
+            if (w.class_name == "#32770" && w.text.rfind("December ", 0) == 0)
+                box.caption = w.text;
+        return box;
+    };
+    const int left = kScreenWidth / 5, top = kScreenHeight * 2 / 5;
+    const bool framed_already = session().pixel(left + 1, top + 40) == 0xFFFFFFu &&
+                                session().pixel(left + 3, top + 40) == 0x000000u;
+    ASSERT_FALSE(framed_already) << "the picture itself looks like the frame there";
+    // From day 1: down two rows and right one, to day 12 (column 1, row 2).
+    for (int key : {VK_DOWN, VK_DOWN, VK_RIGHT})
+        session().key(key);
+    session().run_until_idle();
+    // The frame inside day 12's cell: white, then black, on any picture.
+    EXPECT_EQ(session().pixel(left + 1, top + 40), 0xFFFFFFu);
+    EXPECT_EQ(session().pixel(left + 3, top + 40), 0x000000u);
+    EXPECT_EQ(session().pixel(left + 40, top + 2), 0xFFFFFFu);
+    EXPECT_EQ(verse_box().caption, "");
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    EXPECT_EQ(verse_box().caption, "December 12, 1995");
+    const auto by_key = first_notes();
+    close_box();
+    EXPECT_EQ(verse_box().caption, "");
+    // The same day clicked: the same carol.
+    VerseBox box = open_day(left + 20, top + 20);
+    EXPECT_EQ(box.caption, "December 12, 1995");
+    const auto by_click = first_notes();
+    close_box();
+    ASSERT_FALSE(by_key.empty());
+    EXPECT_EQ(by_key, by_click);
+    // Space opens the framed day too; Left and Up stop at day 1.
+    for (int key : {VK_UP, VK_UP, VK_UP, VK_LEFT, VK_LEFT, VK_LEFT, VK_SPACE})
+        session().key(key);
+    session().run_until_idle();
+    EXPECT_EQ(verse_box().caption, "December 1, 1995");
+    close_box();
+}
+
 TEST_F(Calendar, LargeFontsAt120DotsPerInch) {
     std::ofstream(windir() + "/WIN.INI") << "[Desktop]\nLogPixels=120\n";
     start();

@@ -142,6 +142,7 @@ TEST_F(Calendar, StartsWithItsCarolAndOpensADayInTheChosenTranslation) {
     EXPECT_GT(total(notes()), 0);
     choose('K');
     EXPECT_FALSE(welcome_open());
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-calendar.png"));
 
     // Day 3, the third cell of the top row: its verse, and its carol while
     // the verse is shown.
@@ -468,6 +469,50 @@ TEST_F(CalendarMenu, TheSequenceDialogRunsWithTheFrameworkLocked) {
     // The sequence may have changed: the carol port is the first again.
     exit_calendar();
     EXPECT_NE(ini_text().find("PortSeq=0"), std::string::npos) << ini_text();
+}
+
+// The topic the help viewer shows now: its pane's text begins with the
+// topic's title.
+std::string help_topic_title(const std::vector<WindowInfo>& tree) {
+    const WindowInfo* viewer = find_window(tree, "HelpViewer", "Yuledays Help");
+    if (!viewer)
+        return {};
+    for (const WindowInfo& c : viewer->children)
+        if (c.class_name == "HelpTopicPane" && c.visible)
+            return c.text.substr(0, c.text.find('\n'));
+    return {};
+}
+
+TEST_F(CalendarMenu, EveryHelpButtonOpensItsOwnTopic) {
+    // Each dialog of the calendar with a Help button, and the topic its
+    // button must open.
+    struct Case {
+        WORD command;
+        const char* dialog;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {CMD_SEQUENCE_PORTS, "Quavix Systems -- Sequence MIDI Output Ports",
+         "The Output Port Sequence"},
+    };
+    start();
+    choose(VK_RETURN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        command(c.command);
+        const std::vector<WindowInfo> tree = session().window_tree();
+        const WindowInfo* box = find_window(tree, "#32770", c.dialog);
+        ASSERT_TRUE(box);
+        const WindowInfo* help = find_window(box->children, "BUTTON", "&Help");
+        ASSERT_TRUE(help);
+        session().click((help->rect.left + help->rect.right) / 2,
+                        (help->rect.top + help->rect.bottom) / 2);
+        session().run_until_idle();
+        EXPECT_EQ(help_topic_title(session().window_tree()), c.topic);
+        session().call_in(other, [&] { PostMessage(box->hwnd, WM_COMMAND, IDCANCEL, 0); });
+        session().run_until_idle();
+        EXPECT_FALSE(dialog(c.dialog));
+    }
 }
 
 TEST_F(CalendarMenu, PanicSilencesEveryPortAndClosesByItself) {

@@ -64,6 +64,21 @@ public:
         }
     }
 
+    void overflow(uint64_t time_us) override {
+        Collected out;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed || !m_started) {
+                return;
+            }
+            m_time_us = time_us;
+            m_out = &out;
+            collect(MIM_ERROR, 0, stamp());
+            m_out = nullptr;
+        }
+        deliver(out);
+    }
+
     MMRESULT add_buffer(MIDIHDR* header) {
         std::lock_guard lock(m_mutex);
         if (!(header->dwFlags & MHDR_PREPARED)) {

@@ -82,8 +82,14 @@ struct JackPort {
 class JackClient {
 public:
     bool connect(const std::string& name) {
-        jack_set_error_function(
-            +[](const char* text) { midi_debug(std::string("JACK: ") + text); });
+        // The library reports some faults from inside the process cycle
+        // (a full buffer), where nothing may lock or allocate: the cycle
+        // counts those as refusals itself.
+        jack_set_error_function(+[](const char* text) {
+            if (!in_interrupt_time()) {
+                midi_debug(std::string("JACK: ") + text);
+            }
+        });
         jack_set_info_function(+[](const char*) {});
         jack_status_t status{};
         m_client = jack_client_open(name.c_str(), JackNoStartServer, &status);

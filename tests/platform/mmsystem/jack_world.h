@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -139,14 +140,33 @@ inline bool port_exists(const std::string& name) {
     return found;
 }
 
+// JACK keeps at most eight servers per user in a table that only a server
+// of the same name cleans up after one that was killed, so tests take their
+// server's name from a small pool, each name held by a lock file while its
+// test runs; a test waits when all are taken.
 class Server {
 public:
+    static constexpr int kPool = 4;
+
     // dir: where the server's and the clients' output go.
-    explicit Server(const std::string& dir)
-        : m_name("zymtest-" + std::to_string(getpid())), m_dir(dir) {
+    explicit Server(const std::string& dir) : m_dir(dir) {
+        for (;;) {
+            for (int slot = 0; slot < kPool && m_lock < 0; ++slot) {
+                const std::string lock = "/tmp/zymtest-jack-" + std::to_string(slot) + ".lock";
+                const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    m_lock = fd;
+                    m_name = "zymtest-" + std::to_string(slot);
+                } else if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+            if (m_lock >= 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
-        // jackd keeps its sockets and its shared memory under this name; a
-        // private directory keeps them apart from other tests' as well.
         start();
     }
 
@@ -189,6 +209,7 @@ public:
     // they carry the server's name.
     ~Server() {
         m_jackd.stop();
+        ::close(m_lock);
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
             const std::string file = entry.path().filename().string();
@@ -201,6 +222,7 @@ public:
 private:
     std::string m_name;
     std::string m_dir;
+    int m_lock = -1;
     Child m_jackd;
     bool m_up = false;
 };

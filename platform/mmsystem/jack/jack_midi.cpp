@@ -182,6 +182,9 @@ public:
             port.bytes.reset();
             return m_dead.load() ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
         }
+        midi_debug(std::string("JACK: \"") + ours +
+                   (port.output ? "\" connected to \"" : "\" connected from \"") + port.peer +
+                   "\"");
         port.refused = false;
         port.lost = 0;
         port.framer.reset();
@@ -220,6 +223,7 @@ public:
         port.own = nullptr;
         port.ring.reset();
         port.bytes.reset();
+        midi_debug("JACK: closed the port for \"" + port.peer + "\"");
     }
 
     // Interrupt time: one slot of the port's ring.

@@ -1,5 +1,7 @@
 # Shell helpers for the programs' JACK tests: a private JACK server (the
-# dummy driver at 48000 Hz, 256-frame periods) and Debian's MIDI clients.
+# dummy driver at 48000 Hz, 1024-frame periods: on a busy machine a client
+# that misses its cycle loses that cycle's events, and short periods miss
+# more often) and Debian's MIDI clients.
 # Source it after setting $out (the test's output folder).
 #
 # JACK keeps at most eight servers per user and only a server of the same
@@ -7,7 +9,7 @@
 # the same small pool that the C++ tests use, each name held by a lock file.
 
 rate=48000
-period=256
+period=1024
 jackd_pid=
 children=
 
@@ -29,6 +31,15 @@ cleanup() {
     done
     children=
     jackd_pid=
+    remove_leftovers
+}
+
+# A server that was killed leaves its socket and its clients' semaphores
+# behind, under its name; a new server of that name would find them with
+# stale counts.
+remove_leftovers() {
+    [ -n "${JACK_DEFAULT_SERVER:-}" ] && find /dev/shm -maxdepth 1 -name "*_${JACK_DEFAULT_SERVER}_*" -delete 2>/dev/null
+    true
 }
 
 take_server_name() {
@@ -46,6 +57,7 @@ take_server_name() {
 }
 
 start_server() {
+    remove_leftovers
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r $rate -p $period >>"$out/jackd.log" 2>&1 &
     jackd_pid=$!
     timeout 10 sh -c 'until jack_lsp >/dev/null 2>&1; do sleep 0.05; done' ||

@@ -29,7 +29,9 @@ extern char** environ;
 namespace jack_world {
 
 constexpr unsigned kRate = 48000;
-constexpr unsigned kPeriod = 256;
+// Long periods: on a busy machine a client that misses its cycle loses
+// that cycle's events, and a short period misses more often.
+constexpr unsigned kPeriod = 1024;
 
 // A child process, ended (SIGTERM, then SIGKILL) when the object goes.
 class Child {
@@ -167,6 +169,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+        remove_leftovers();
         start();
     }
 
@@ -205,11 +208,16 @@ public:
         return child;
     }
 
-    // A server killed on purpose leaves its sockets and semaphores behind;
-    // they carry the server's name.
     ~Server() {
         m_jackd.stop();
+        remove_leftovers();
         ::close(m_lock);
+    }
+
+    // A server that was killed leaves its socket and its clients'
+    // semaphores behind, under its name; a new server of that name would
+    // find them with stale counts.
+    void remove_leftovers() const {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
             const std::string file = entry.path().filename().string();

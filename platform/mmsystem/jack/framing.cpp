@@ -28,54 +28,6 @@ std::string jack_device_name(const std::string& full_name) {
     return name + tail;
 }
 
-void MessageFramer::feed(const uint8_t* bytes, size_t size, EventSink& sink) {
-    m_sink = &sink;
-    for (size_t i = 0; i < size; ++i) {
-        m_parser.feed(bytes[i], *this);
-    }
-    m_sink = nullptr;
-}
-
-void MessageFramer::reset() {
-    m_parser.reset();
-    m_sysex.clear();
-    m_too_long = false;
-}
-
-size_t MessageFramer::take_dropped() {
-    const size_t dropped = m_dropped;
-    m_dropped = 0;
-    return dropped;
-}
-
-void MessageFramer::short_message(const ShortMessage& message) {
-    uint8_t bytes[3];
-    const size_t size = short_event_bytes(message, bytes);
-    m_sink->event(bytes, size);
-}
-
-void MessageFramer::stray_byte(uint8_t) {
-    ++m_dropped;
-}
-
-void MessageFramer::sysex_byte(uint8_t byte) {
-    if (m_sysex.size() >= m_max_sysex) {
-        m_too_long = true;
-        return;
-    }
-    m_sysex.push_back(byte);
-}
-
-void MessageFramer::sysex_end(bool complete) {
-    if (complete && !m_too_long) {
-        m_sink->event(m_sysex.data(), m_sysex.size());
-    } else {
-        ++m_dropped;
-    }
-    m_sysex.clear();
-    m_too_long = false;
-}
-
 size_t short_event_bytes(const ShortMessage& message, uint8_t out[3]) {
     const int length = message_length(message.status);
     out[0] = message.status;

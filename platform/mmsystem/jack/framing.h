@@ -2,12 +2,9 @@
 // backend's arithmetic, kept apart so that it can be tested from tables.
 //
 // A JACK MIDI event is one complete message: a status byte and its data, a
-// whole system-exclusive message from 0xF0 to 0xF7, or one real-time byte.
-// There is no running status between events. What the MMSYSTEM side hands
-// over is looser: long buffers may carry short messages with running status,
-// real-time bytes in the middle of a system-exclusive message, and a
-// system-exclusive message cut into several buffers (the port library sends
-// one buffer per 512 bytes). The framer below turns that into events.
+// whole system-exclusive message from 0xF0 to 0xF7, or one real-time byte,
+// with no running status between events; MessageFramer makes such messages
+// of what long buffers carry.
 #pragma once
 
 #include "mmsystem/midi_bytes.h"
@@ -15,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace win16::mmsystem {
 
@@ -25,45 +21,6 @@ namespace win16::mmsystem {
 // whole name, so that two long names with the same beginning stay two
 // devices with two port ids, and a port keeps its name from run to run.
 std::string jack_device_name(const std::string& full_name);
-
-// What the framer hands on: one complete message per call.
-class EventSink {
-public:
-    virtual void event(const uint8_t* bytes, size_t size) = 0;
-
-protected:
-    ~EventSink() = default;
-};
-
-// Long buffers to events. A system-exclusive message is kept until its 0xF7
-// arrives, across buffers; one cut off by another status byte is dropped
-// (its end is unknown, and a JACK peer must not get half a message), and so
-// is one that grows past the most an event may hold. Both are counted.
-class MessageFramer final : private InputEvents {
-public:
-    explicit MessageFramer(size_t max_sysex = 65536) : m_max_sysex(max_sysex) {}
-
-    void feed(const uint8_t* bytes, size_t size, EventSink& sink);
-    // Forgets a message in progress and running status (the device was
-    // reset).
-    void reset();
-    // Messages dropped since the last call: cut off, too long or stray
-    // data bytes.
-    size_t take_dropped();
-
-private:
-    void short_message(const ShortMessage& message) override;
-    void stray_byte(uint8_t byte) override;
-    void sysex_byte(uint8_t byte) override;
-    void sysex_end(bool complete) override;
-
-    const size_t m_max_sysex;
-    InputParser m_parser;
-    std::vector<uint8_t> m_sysex;
-    bool m_too_long = false;
-    size_t m_dropped = 0;
-    EventSink* m_sink = nullptr;
-};
 
 // The bytes of one short message as a JACK event carries them (no running
 // status): the status and the data bytes its length calls for.

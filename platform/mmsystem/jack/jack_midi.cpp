@@ -5,6 +5,7 @@
 #include "mmsystem/interrupt_time.h"
 #include "mmsystem/jack/framing.h"
 #include "mmsystem/jack/rings.h"
+#include "mmsystem/message_framer.h"
 #include "mmsystem/registry.h"
 #include "mmsystem/settings.h"
 

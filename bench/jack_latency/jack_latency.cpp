@@ -17,6 +17,8 @@
 // the port makes.
 //
 //   bench_jack_latency [seconds per case]     (default 10)
+#include "jack_world.h"
+
 #include "kernel/session.h"
 
 #include <win16/mmsystem.h>
@@ -35,10 +37,8 @@
 #include <memory>
 #include <sched.h>
 #include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -49,52 +49,6 @@ namespace {
 
 constexpr unsigned kRate = 48000;
 constexpr unsigned kPeriodFrames = 256;
-
-pid_t spawn(std::vector<std::string> argv, const std::string& output) {
-    std::vector<char*> args;
-    for (auto& a : argv) {
-        args.push_back(a.data());
-    }
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void end(pid_t pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-template <typename Pred> bool wait_for(Pred pred, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (pred()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-bool port_exists(const char* name) {
-    jack_client_t* c = jack_client_open("probe", JackNoStartServer, nullptr);
-    if (!c) {
-        return false;
-    }
-    const bool found = jack_port_by_name(c, name) != nullptr;
-    jack_client_close(c);
-    return found;
-}
 
 // The listening client: the server's time of every event it gets.
 struct Probe {
@@ -217,21 +171,20 @@ int main(int argc, char** argv) {
     setenv("ZYM_SCREEN", "headless", 1);
     jack_set_error_function(+[](const char*) {});
 
-    const pid_t jackd = spawn({"jackd", "-n", server, "-d", "dummy", "-r", std::to_string(kRate),
-                               "-p", std::to_string(kPeriodFrames)},
-                              (dir / "jackd.log").string());
-    if (!wait_for([] { return port_exists("system:playback_1"); })) {
+    jack_world::Child jackd({"jackd", "-n", server, "-d", "dummy", "-r", std::to_string(kRate),
+                             "-p", std::to_string(kPeriodFrames)},
+                            (dir / "jackd.log").string());
+    if (!jack_world::wait_for(jack_world::server_answers)) {
         std::fprintf(stderr, "bench_jack_latency: no JACK server (is jackd2 installed?)\n");
-        end(jackd);
         return 1;
     }
-    const pid_t dump = spawn({"jack_midi_dump"}, (dir / "dump.log").string());
+    jack_world::Child dump({"jack_midi_dump"}, (dir / "dump.log").string());
     Probe probe;
     probe.client = jack_client_open("zymprobe", JackNoStartServer, nullptr);
     probe.port = jack_port_register(probe.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(probe.client, &Probe::process, &probe);
     jack_activate(probe.client);
-    wait_for([] { return port_exists("midi-monitor:input"); });
+    jack_world::wait_for([] { return jack_world::port_exists("midi-monitor:input"); });
 
     // Our JACK client's real-time thread is the one the device list makes:
     // the process callback runs there and nothing else does.
@@ -255,8 +208,6 @@ int main(int argc, char** argv) {
     const UINT to_log = output_named("MIDI Event Log");
     if (to_probe == UINT(-1) || to_dump == UINT(-1) || to_log == UINT(-1)) {
         std::fprintf(stderr, "bench_jack_latency: devices missing\n");
-        end(dump);
-        end(jackd);
         return 1;
     }
     const double period_ms = 1000.0 * kPeriodFrames / kRate;
@@ -270,7 +221,7 @@ int main(int argc, char** argv) {
     sender.port_count = 2;
     const size_t steps = static_cast<size_t>(seconds * 100);
     run_timer(sender, 10, steps);
-    wait_for([&] { return probe.count.load() >= steps; }, 2000);
+    jack_world::wait_for([&] { return probe.count.load() >= steps; }, 2000);
     midiOutClose(sender.ports[1]);
 
     std::vector<double> timer_late, jack_late, jack_spacing, log_late;
@@ -348,8 +299,8 @@ int main(int argc, char** argv) {
 
     midiOutClose(sender.ports[0]);
     jack_client_close(probe.client);
-    end(dump);
-    end(jackd);
+    dump.stop();
+    jackd.stop();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

@@ -2,7 +2,8 @@
 # dummy driver at 48000 Hz, 1024-frame periods: on a busy machine a client
 # that misses its cycle loses that cycle's events, and short periods miss
 # more often) and Debian's MIDI clients.
-# Source it after setting $out (the test's output folder).
+# Source it after setting $out (the test's output folder), then call
+# begin_test.
 #
 # JACK keeps at most eight servers per user and only a server of the same
 # name cleans up after one that was killed, so the server's name comes from
@@ -42,6 +43,15 @@ remove_leftovers() {
     true
 }
 
+# A fresh output folder (a Windows directory and a private runtime
+# directory in it), and a server of the test's own until the script ends.
+begin_test() {
+    rm -rf "$out" && mkdir -p "$out/windir" "$out/run" && chmod 700 "$out/run"
+    trap cleanup EXIT
+    take_server_name
+    start_server
+}
+
 take_server_name() {
     while :; do
         for slot in 0 1 2 3; do
@@ -60,7 +70,7 @@ start_server() {
     remove_leftovers
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r $rate -p $period >>"$out/jackd.log" 2>&1 &
     jackd_pid=$!
-    timeout 10 sh -c 'until jack_lsp >/dev/null 2>&1; do sleep 0.05; done' ||
+    timeout 30 sh -c 'until jack_lsp >/dev/null 2>&1; do sleep 0.05; done' ||
         fail "the JACK server $JACK_DEFAULT_SERVER did not start"
 }
 

@@ -4,6 +4,7 @@
 // test's own. The binary counts allocations and mutex locks made at
 // interrupt time (the multimedia timer and the JACK process callback mark
 // it), as the port library's interrupt-time test does.
+#include "interrupt_watch.h"
 #include "jack_world.h"
 
 #include "kernel/session.h"
@@ -26,55 +27,6 @@
 
 namespace {
 
-std::atomic<int> g_allocations{0};
-std::atomic<int> g_locks{0};
-
-void* counted_allocation(size_t size) {
-    if (win16::mmsystem::in_interrupt_time()) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* block = std::malloc(size ? size : 1)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(size_t size) {
-    return counted_allocation(size);
-}
-void* operator new[](size_t size) {
-    return counted_allocation(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, size_t) noexcept {
-    std::free(block);
-}
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define ZYM_COUNT_LOCKS 1
-extern "C" int glibc_mutex_lock(pthread_mutex_t* mutex);
-__asm__(".symver glibc_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    if (win16::mmsystem::in_interrupt_time()) {
-        g_locks.fetch_add(1, std::memory_order_relaxed);
-    }
-    return glibc_mutex_lock(mutex);
-}
-#endif
-
-namespace {
-
 using Bytes = std::vector<uint8_t>;
 using jack_world::Child;
 using jack_world::Server;
@@ -88,6 +40,8 @@ protected:
         ASSERT_TRUE(m_server->up()) << jack_world::read_file(path("jackd.log"));
     }
     void TearDown() override {
+        m_seq.stop();
+        m_dump.stop();
         m_server.reset();
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
@@ -97,44 +51,51 @@ protected:
 
     // The devices are looked for at the first device call: start the peers
     // first.
-    static UINT output_named(const std::string& name) {
+    template <typename Caps, typename Count, typename GetCaps>
+    static UINT device_named(const std::string& name, Count count, GetCaps get_caps) {
         win16::kernel::boot_session();
-        for (UINT id = 0; id < midiOutGetNumDevs(); ++id) {
-            MIDIOUTCAPS caps{};
-            midiOutGetDevCaps(id, &caps, sizeof caps);
+        for (UINT id = 0; id < count(); ++id) {
+            Caps caps{};
+            get_caps(id, &caps, sizeof caps);
             if (name == caps.szPname) {
                 return id;
             }
         }
         return UINT(-1);
     }
+    static UINT output_named(const std::string& name) {
+        return device_named<MIDIOUTCAPS>(name, midiOutGetNumDevs, midiOutGetDevCaps);
+    }
     static UINT input_named(const std::string& name) {
-        win16::kernel::boot_session();
-        for (UINT id = 0; id < midiInGetNumDevs(); ++id) {
-            MIDIINCAPS caps{};
-            midiInGetDevCaps(id, &caps, sizeof caps);
-            if (name == caps.szPname) {
-                return id;
-            }
-        }
-        return UINT(-1);
+        return device_named<MIDIINCAPS>(name, midiInGetNumDevs, midiInGetDevCaps);
     }
 
     std::vector<jack_world::DumpEvent> dumped() const {
         return jack_world::parse_dump(jack_world::read_file(path("dump.log")));
     }
 
+    // jack_midi_dump and a jack_midiseq loop as "Seq", and the devices of
+    // their ports.
+    void start_peers() {
+        m_dump = m_server->dump(path("dump.log"));
+        m_seq = m_server->midiseq("Seq", 24000, {{0, 60, 8000}}, path("seq.log"));
+        m_out = output_named("midi-monitor:input");
+        m_in = input_named("Seq:out");
+    }
+
     std::filesystem::path m_dir;
     std::unique_ptr<Server> m_server;
+    Child m_dump;
+    Child m_seq;
+    UINT m_out = UINT(-1);
+    UINT m_in = UINT(-1);
 };
 
 TEST_F(JackDevices, OtherClientsMidiPortsAreDevicesByTheirFullNames) {
-    Child dump = m_server->dump(path("dump.log"));
-    Child seq = m_server->midiseq("Seq", 24000, {{0, 60, 8000}}, path("seq.log"));
-    const UINT out = output_named("midi-monitor:input");
-    const UINT in = input_named("Seq:out");
+    start_peers();
+    const UINT out = m_out;
     EXPECT_NE(out, UINT(-1));
-    EXPECT_NE(in, UINT(-1));
+    EXPECT_NE(m_in, UINT(-1));
     // Audio ports are not MIDI devices, and MIDI ports count one way only.
     EXPECT_EQ(output_named("system:playback_1"), UINT(-1));
     EXPECT_EQ(output_named("Seq:out"), UINT(-1));
@@ -170,31 +131,13 @@ void CALLBACK send_from_timer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) 
     song->sent.store(i + 1);
 }
 
-std::atomic<int> g_careless_calls{0};
-
-void CALLBACK careless(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-    static std::mutex mutex;
-    if (g_careless_calls.fetch_add(1) == 0) {
-        std::lock_guard lock(mutex);
-        delete new std::vector<int>(8);
-    }
-}
-
 TEST_F(JackDevices, OutputReachesTheDumpWholeAndInOrderAndInterruptTimeNeitherAllocatesNorLocks) {
     Child dump = m_server->dump(path("dump.log"));
     const UINT out = output_named("midi-monitor:input");
     ASSERT_NE(out, UINT(-1));
 
-    // The counters see a callback that allocates and locks.
-    const UINT check = timeSetEvent(1, 1, careless, 0, TIME_PERIODIC);
-    ASSERT_TRUE(jack_world::wait_for([] { return g_careless_calls.load() >= 3; }));
-    timeKillEvent(check);
-    EXPECT_GE(g_allocations.load(), 1);
-#ifdef ZYM_COUNT_LOCKS
-    EXPECT_GE(g_locks.load(), 1);
-#endif
-    g_allocations = 0;
-    g_locks = 0;
+    EXPECT_TRUE(counters_see_a_careless_callback(
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
 
     TimerSong song;
     ASSERT_EQ(midiOutOpen(&song.handle, out, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
@@ -294,18 +237,22 @@ void CALLBACK on_input(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR p1, D
     }
 }
 
+// Opens an input device (UINT(-1): none found) with on_input as its
+// callback.
+bool open_input(UINT id, Received& got, HMIDIIN& handle) {
+    return id != UINT(-1) &&
+           midiInOpen(&handle, id, reinterpret_cast<DWORD_PTR>(on_input),
+                      reinterpret_cast<DWORD_PTR>(&got), CALLBACK_FUNCTION) == MMSYSERR_NOERROR;
+}
+
 TEST_F(JackDevices, NotesFromJackMidiseqArriveAsTimedMimData) {
     // C at 0 for 8000 frames, D# at 12000 for 8000, in a loop of 24000
     // frames (half a second).
     Child seq =
         m_server->midiseq("Seq", 24000, {{0, 60, 8000}, {12000, 63, 8000}}, path("seq.log"));
-    const UINT in = input_named("Seq:out");
-    ASSERT_NE(in, UINT(-1));
     Received got;
     HMIDIIN handle;
-    ASSERT_EQ(midiInOpen(&handle, in, reinterpret_cast<DWORD_PTR>(on_input),
-                         reinterpret_cast<DWORD_PTR>(&got), CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
+    ASSERT_TRUE(open_input(input_named("Seq:out"), got, handle));
     ASSERT_EQ(midiInStart(handle), MMSYSERR_NOERROR);
     ASSERT_TRUE(jack_world::wait_for([&] { return got.count.load() >= 13; }));
     ASSERT_EQ(midiInStop(handle), MMSYSERR_NOERROR);
@@ -403,13 +350,9 @@ private:
 TEST_F(JackDevices, SysexFillsPreparedBuffersAndAnOverflowIsReported) {
     Sender sender;
     ASSERT_TRUE(sender.ok());
-    const UINT in = input_named("keys:out");
-    ASSERT_NE(in, UINT(-1));
     Received got;
     HMIDIIN handle;
-    ASSERT_EQ(midiInOpen(&handle, in, reinterpret_cast<DWORD_PTR>(on_input),
-                         reinterpret_cast<DWORD_PTR>(&got), CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
+    ASSERT_TRUE(open_input(input_named("keys:out"), got, handle));
     char data[2][512];
     MIDIHDR headers[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -448,10 +391,9 @@ TEST_F(JackDevices, SysexFillsPreparedBuffersAndAnOverflowIsReported) {
 }
 
 TEST_F(JackDevices, AServerThatGoesAwayLeavesDevicesThatRefuse) {
-    Child dump = m_server->dump(path("dump.log"));
-    Child seq = m_server->midiseq("Seq", 24000, {{0, 60, 8000}}, path("seq.log"));
-    const UINT out = output_named("midi-monitor:input");
-    const UINT in = input_named("Seq:out");
+    start_peers();
+    const UINT out = m_out;
+    const UINT in = m_in;
     ASSERT_NE(out, UINT(-1));
     ASSERT_NE(in, UINT(-1));
     HMIDIOUT output;

@@ -13,12 +13,8 @@ set -u
 build=$1
 out=$2
 mode=$3
-here=$(dirname "$0")
-rm -rf "$out" && mkdir -p "$out/windir" "$out/run" && chmod 700 "$out/run"
-. "$here/jack_common.sh"
-trap cleanup EXIT
-take_server_name
-start_server
+. "$(dirname "$0")/jack_common.sh"
+begin_test
 
 notes=24
 write_smf "$out/song.mid" $notes

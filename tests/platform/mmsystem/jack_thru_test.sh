@@ -14,12 +14,8 @@
 set -u
 build=$1
 out=$2
-here=$(dirname "$0")
-rm -rf "$out" && mkdir -p "$out/windir" "$out/run" && chmod 700 "$out/run"
-. "$here/jack_common.sh"
-trap cleanup EXIT
-take_server_name
-start_server
+. "$(dirname "$0")/jack_common.sh"
+begin_test
 
 # C for 8000 frames at 0, D# for 8000 at 12000, in a loop of 24000 frames.
 jack_midiseq Seq 24000 0 60 8000 12000 63 8000 >"$out/seq.log" 2>&1 &

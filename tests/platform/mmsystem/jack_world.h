@@ -177,7 +177,7 @@ public:
         m_jackd.start({"jackd", "-n", m_name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
                        std::to_string(kPeriod)},
                       m_dir + "/jackd.log");
-        m_up = wait_for(server_answers);
+        m_up = wait_for(server_answers, 30000);
     }
 
     bool up() const { return m_up; }
@@ -189,7 +189,7 @@ public:
     // started.
     Child dump(const std::string& output) {
         Child child({"jack_midi_dump", "-a"}, output);
-        wait_for([] { return port_exists("midi-monitor:input"); });
+        wait_for([] { return port_exists("midi-monitor:input"); }, 20000);
         return child;
     }
 
@@ -204,7 +204,7 @@ public:
             }
         }
         Child child(argv, output);
-        wait_for([&] { return port_exists(name + ":out"); });
+        wait_for([&] { return port_exists(name + ":out"); }, 20000);
         return child;
     }
 

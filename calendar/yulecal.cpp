@@ -489,8 +489,12 @@ bool StartUp() {
         MessageBox(window, text, APP_NAME, MB_OK | MB_ICONSTOP);
         InvalidateRect(window, nullptr, FALSE);
     }
-    if (DialogBox(Instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0)
-        return false;
+    if (DialogBox(Instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0) {
+        // A welcome cut short by the end of the session is no failure: the
+        // loop takes the quit and the program ends as it always does.
+        MSG quit;
+        return PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_NOREMOVE | PM_NOYIELD);
+    }
     InvalidateRect(window, nullptr, FALSE);
     return true;
 }

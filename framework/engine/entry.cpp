@@ -291,6 +291,12 @@ void WAITFORDLLSTOINIT(DllBlock* block) {
     MSG msg;
     while (!block->initDone) {
         if (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // The session ends: the client stops waiting, and its own
+                // loop gets the quit.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
             if (msg.hwnd || (msg.message != WM_TIMER && msg.message != WM_NULL)) {
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);

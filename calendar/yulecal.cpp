@@ -583,4 +583,5 @@ const char* const kImports[] = {"ZYMCORE"};
 
 } // namespace
 
-WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = CalendarMain);
+WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = CalendarMain,
+             .single_instance = true);

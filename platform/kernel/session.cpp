@@ -121,11 +121,11 @@ std::optional<std::filesystem::path> runtime_directory() {
         dir = "/tmp/yuledays-" + std::to_string(getuid());
     }
     if (const std::optional<std::string> why = untrusted_because(dir)) {
-        // Said once per process and folder: every start-up step asks.
+        // Said once per process, folder and cause: every start-up step asks.
         static std::mutex said_mutex;
         static auto* said = new std::set<std::string>;
         std::lock_guard lock(said_mutex);
-        if (said->insert(dir.string()).second) {
+        if (said->insert(dir.string() + " " + *why).second) {
             std::fprintf(stderr,
                          "The runtime folder %s %s, so what is in it cannot be trusted: it is "
                          "not used. Remove it to start again.\n",

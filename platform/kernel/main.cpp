@@ -6,6 +6,13 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+// fontconfig hands its caches back only in an exit handler (FcFini), which
+// a program process ending as below never runs; the test programs, which
+// end through their exit handlers, still have fontconfig's memory checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {

@@ -73,11 +73,11 @@ void set_fatal_exit_hook(std::function<void(const char*)> hook);
 
 // The end of a program process's session.
 //
-// SIGINT and SIGTERM end the session the same way whatever the screen: the
-// window manager's hook tells the programs as Windows tells them at the end
-// of a session, every task leaves its loop, and the process ends with the
-// program's result. A signal the process was started with ignored stays
-// ignored (a shell's background job, nohup). Should the end take longer than
+// SIGINT, SIGTERM and SIGHUP end the session the same way whatever the
+// screen: the window manager's hook tells the programs as Windows tells
+// them at the end of a session, every task leaves its loop, and the process
+// ends with the program's result. A signal the process was started with
+// ignored stays ignored (a shell's background job, nohup). Should the end take longer than
 // kSessionEndLimit (a task that never comes back to its loop, a screen
 // library that hangs while closing), or should a second signal come, the
 // process ends at once and says so on standard error.

@@ -26,7 +26,8 @@ namespace win16::kernel {
 
 namespace {
 
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM};
+// SIGHUP too: the terminal the program was started from has gone.
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct EndState {
     std::mutex mutex; // the hook and the names below

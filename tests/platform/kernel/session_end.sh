@@ -1,6 +1,6 @@
 #!/bin/bash
 # The end of a program's session, from outside, with the real calendar and
-# player: SIGTERM and SIGINT at several moments (starting, a carol playing
+# player: SIGTERM, SIGINT and SIGHUP at several moments (starting, a carol playing
 # behind the welcome dialog, a verse box open) end the process within a
 # second with exit code 0, the music silenced in the event log, the settings
 # saved and no instance file or host image left behind. Then ten calendars
@@ -160,7 +160,7 @@ run_case() { # PROGRAM SIGNAL MOMENT
 }
 
 for program in yulecal zymplay; do
-    for signal in TERM INT; do
+    for signal in TERM INT HUP; do
         for moment in starting playing; do
             run_case "$program" "$signal" "$moment"
         done

@@ -165,8 +165,8 @@ TEST(SessionEnd, ALimitEndsWhatDoesNotEnd) {
     }
 }
 
-// SIGTERM and SIGINT are the session's, whatever the libraries would do; an
-// interrupt the process was started without is left ignored.
+// SIGTERM, SIGINT and SIGHUP are the session's, whatever the libraries
+// would do; an interrupt the process was started with ignored stays so.
 TEST(SessionEnd, TheSessionTakesTheSignalsItWasGiven) {
     TempDir dir;
     for (bool ignore_interrupt : {false, true}) {
@@ -176,6 +176,7 @@ TEST(SessionEnd, TheSessionTakesTheSignalsItWasGiven) {
         ASSERT_TRUE(wait_for_instance(runtime_of(dir), "KSTAY", child.pid()));
         const Dispositions d = dispositions(child.pid());
         EXPECT_TRUE(d.caught & bit(SIGTERM));
+        EXPECT_TRUE(d.caught & bit(SIGHUP));
         EXPECT_EQ(bool(d.caught & bit(SIGINT)), !ignore_interrupt);
         EXPECT_EQ(bool(d.ignored & bit(SIGINT)), ignore_interrupt);
     }

@@ -97,7 +97,7 @@ check_end() { # WHAT DIR [SECTION]: after a signal
     # The library saved the configuration; the program its own section.
     grep -q '^OutThru=' "$dir/windir/ZYMMIDI.INI" ||
         fail "$what: the configuration was not saved: $(tr '\n' ' ' <"$dir/windir/ZYMMIDI.INI")"
-    grep -q '^ConfigOut=1159$' "$dir/windir/ZYMMIDI.INI" || fail "$what: the port order was lost"
+    grep -q '^ConfigOut=' "$dir/windir/ZYMMIDI.INI" || fail "$what: the port order was lost"
     if [ -n "$section" ]; then
         grep -q "^\[$section\]" "$dir/windir/ZYMMIDI.INI" ||
             fail "$what: no [$section] saved: $(tr '\n' ' ' <"$dir/windir/ZYMMIDI.INI")"
@@ -171,6 +171,19 @@ if [ "$screen" = sdl ]; then
         run_case yulecal "$signal" verse
     done
 fi
+
+# The synthesizer as the one port: its audio must not take the signals.
+# "Yuledays Synthesizer" has the port id 2072.
+dir=$out/synthesizer
+fresh "$dir"
+printf '[Global]\nConfigOut=2072\n' >"$dir/windir/ZYMMIDI.INI"
+start "$dir" zymplay "$song"
+sleep 1.5
+kill -TERM "$pid"
+wait_end 3000
+check_end "zymplay SIGTERM playing on the synthesizer ($screen)" "$dir" "MIDI Player1"
+grep -q '^ConfigOut=2072$' "$dir/windir/ZYMMIDI.INI" ||
+    fail "the synthesizer was not the port: $(tr '\n' ' ' <"$dir/windir/ZYMMIDI.INI")"
 
 # Ten calendars at once: one plays, the nine others end within a second
 # with 0 and never open their MIDI device (the event log file is made at

@@ -139,8 +139,6 @@ public:
 
     MMRESULT open() {
         std::lock_guard lock(m_mutex);
-        // The session handles SIGINT and SIGTERM; SDL must not take them.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             midi_debug(std::string("synthesizer: no audio: ") + SDL_GetError());
             return MMSYSERR_NOTENABLED;

@@ -7,11 +7,12 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 
-// fontconfig hands its caches back only in an exit handler (FcFini), which
-// a program process ending as below never runs; the test programs, which
-// end through their exit handlers, still have fontconfig's memory checked.
+// fontconfig hands its caches back only in an exit handler (FcFini), and
+// SDL keeps what its subsystems made until SDL_Quit; a program process
+// ending as below reaches neither. The test binaries, which end through
+// their exit handlers, still have both checked.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libSDL2\n";
 }
 #endif
 

@@ -131,7 +131,15 @@ run_case() { # PROGRAM SIGNAL MOMENT
     fi
     case $moment in
     starting)
-        sleep 0.05
+        # As soon as the program is registered as running (its signal
+        # handling is in place by then; before it the process is still
+        # being loaded and nothing of it exists yet).
+        local module=YULECAL i
+        [ "$program" = zymplay ] && module=ZYMPLAY
+        for i in $(seq 1 500); do
+            [ -e "$dir/run/yuledays/$module.$pid.instance" ] && break
+            sleep 0.005
+        done
         ;;
     playing)
         wait_music "$dir" 20 || fail "$program: no music in the event log"
@@ -216,6 +224,10 @@ done
 [ "${#running[@]}" = 1 ] || fail "${#running[@]} of ten calendars still run after a second"
 [ "$ended" = 9 ] || fail "only $ended of ten calendars ended within a second"
 for i in "${running[@]}"; do
+    for _ in $(seq 1 300); do
+        [ -s "$dir/midi.$i.log" ] && break
+        sleep 0.02
+    done
     [ -s "$dir/midi.$i.log" ] || fail "the calendar that runs does not play"
     pid=${pids[$i]}
     kill -TERM "$pid"

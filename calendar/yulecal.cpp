@@ -578,8 +578,12 @@ bool StartUp() {
         MessageBox(window, text, APP_NAME, MB_OK | MB_ICONSTOP);
         InvalidateRect(window, nullptr, FALSE);
     }
-    if (DialogBox(Instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0)
-        return false;
+    if (DialogBox(Instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0) {
+        // A welcome cut short by the end of the session is no failure: the
+        // loop takes the quit and the program ends as it always does.
+        MSG quit;
+        return PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_NOREMOVE | PM_NOYIELD);
+    }
     InvalidateRect(window, nullptr, FALSE);
     return true;
 }
@@ -668,4 +672,5 @@ const char* const kImports[] = {"ZYMCORE"};
 
 } // namespace
 
-WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = CalendarMain);
+WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = CalendarMain,
+             .single_instance = true);

@@ -321,7 +321,16 @@ bool command(HWND hwnd, WPARAM id) {
 }
 
 LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g.app && message == block()->registeredMessage && message) {
+    // Before the AppBlock exists and after it has gone the window only
+    // gets the system's answers.
+    if (!g.app) {
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+    if (message == block()->registeredMessage && message) {
         if (wParam == REGMSG_SEQCHANGED) {
             GETAPPOUTSEQ(g.app, kSlot, kName);
             UPDATEMENUANDTOOLBAR(UMT_TRANSPORT, 0, g.app);
@@ -363,7 +372,7 @@ LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_SIZE:
-        if (g.app && g.app->hwndToolbar) {
+        if (g.app->hwndToolbar) {
             SendMessage(g.app->hwndToolbar, WM_SIZE, wParam, lParam);
         }
         return 0;
@@ -421,10 +430,15 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     g.app->dllBlock = GETDLLBLOCKADDR();
     WAITFORDLLSTOINIT(g.app->dllBlock);
     if (!block()->initOk || block()->locked) {
-        MessageBox(HWND{},
-                   block()->locked ? "Another MIDI program is busy; try again shortly."
-                                   : "The MIDI framework could not start.",
-                   kName, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        // A wait cut short by the end of the session is no failure to tell.
+        MSG quit;
+        if (!PeekMessage(&quit, HWND{}, WM_QUIT, WM_QUIT, PM_NOREMOVE | PM_NOYIELD)) {
+            MessageBox(HWND{},
+                       block()->locked ? "Another MIDI program is busy; try again shortly."
+                                       : "The MIDI framework could not start.",
+                       kName, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        }
+        g.app = nullptr;
         GlobalUnlock(memory);
         GlobalFree(memory);
         return 0;
@@ -478,6 +492,13 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
             DispatchMessage(&msg);
         }
     }
+    // A loop ended from outside (the session closing) leaves the window:
+    // it goes, with its menu, and tells the framework, while the AppBlock is
+    // still there.
+    if (IsWindow(hwnd)) {
+        DestroyWindow(hwnd);
+    }
+    g.app = nullptr;
     GlobalUnlock(memory);
     GlobalFree(memory);
     return msg.wParam;

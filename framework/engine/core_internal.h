@@ -45,8 +45,10 @@ int core_error_box(LPCSTR caption, UINT id);
 // The host program image in the private runtime directory: written whole
 // into path (CORE_PATH_SIZE bytes) from the library's resource; false when
 // the directory is not private to this user or the file cannot be created
-// as a new file of our own.
-bool write_host_image(HINSTANCE library, char* path);
+// as a new file of our own. A directory refused for what it is leaves a
+// sentence naming it and the cause in why (why_size bytes), else why is
+// empty.
+bool write_host_image(HINSTANCE library, char* path, char* why, int why_size);
 // Deletes the image and its session directory; only a file of our own.
 void remove_host_image(const char* path);
 

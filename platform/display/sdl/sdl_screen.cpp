@@ -8,12 +8,9 @@
 // beep. The logical screen is scaled into the window with its aspect kept
 // (SDL's logical size), which also scales pointer coordinates back.
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -34,7 +31,6 @@ enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kStop };
 
 struct SdlState {
     std::thread pump;
-    std::thread signal_watch;
     Uint32 event_type = 0;
     ScreenConfig config;
     gdi::Surface framebuffer;
@@ -52,7 +48,6 @@ struct SdlState {
     int warp_x = 0, warp_y = 0;
 
     std::atomic<bool> damage_posted{false};
-    int signal_pipe[2] = {-1, -1};
 };
 
 SdlState& st() {
@@ -353,36 +348,6 @@ bool start_sdl(std::string* error) {
     return true;
 }
 
-void on_signal(int) {
-    char c = 1;
-    ssize_t r = write(st().signal_pipe[1], &c, 1);
-    (void)r;
-}
-
-// SIGINT and SIGTERM end the session the Windows way. The handler only
-// writes a byte; this thread does the rest.
-void start_signal_watch() {
-    auto& s = st();
-    if (pipe2(s.signal_pipe, O_CLOEXEC) != 0)
-        return;
-    s.signal_watch = std::thread([] {
-        char c;
-        for (;;) {
-            ssize_t r = read(st().signal_pipe[0], &c, 1);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0 || c == 0)
-                return;
-            user::request_session_end();
-        }
-    });
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
 bool open(const ScreenConfig& config, const gdi::Surface& framebuffer, std::string* error) {
     auto& s = st();
     s.config = config;
@@ -413,7 +378,6 @@ bool open(const ScreenConfig& config, const gdi::Surface& framebuffer, std::stri
         *error = why;
         return false;
     }
-    start_signal_watch();
     return true;
 }
 
@@ -422,14 +386,6 @@ void close() {
     if (s.pump.joinable()) {
         push(kStop);
         s.pump.join();
-    }
-    if (s.signal_watch.joinable()) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        char c = 0;
-        ssize_t r = write(s.signal_pipe[1], &c, 1);
-        (void)r;
-        s.signal_watch.join();
     }
 }
 

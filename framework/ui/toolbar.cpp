@@ -307,10 +307,10 @@ HBITMAP load_mapped_bitmap(HINSTANCE instance, WORD resource) {
 // its origin moved so that picture n lies at x = n * 16; false when there
 // is none.
 bool select_picture(ToolbarData* data, int image) {
-    if (!data->bitmaps) {
+    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
+    if (!list) {
         return false;
     }
-    auto* list = static_cast<ToolBitmap*>(GlobalLock(data->bitmaps));
     int base = 0;
     bool ok = false;
     for (int i = 0; i < data->bitmapCount; ++i) {
@@ -342,10 +342,10 @@ bool select_picture(ToolbarData* data, int image) {
 }
 
 void drop_loaded_bitmaps(ToolbarData* data) {
-    if (!data->bitmaps) {
+    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
+    if (!list) {
         return;
     }
-    auto* list = static_cast<ToolBitmap*>(GlobalLock(data->bitmaps));
     for (int i = 0; i < data->bitmapCount; ++i) {
         if (list[i].instance && list[i].bitmap) {
             if (g_shared.selected == list[i].bitmap) {
@@ -363,6 +363,9 @@ LRESULT add_bitmap(ToolbarData* data, WORD count, HINSTANCE instance, WORD resou
     int base = 0;
     ToolBitmap* list =
         data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
+    if (data->bitmapCount > 0 && !list) {
+        return -1;
+    }
     for (int i = 0; i < data->bitmapCount; ++i) {
         ToolBitmap& entry = list[i];
         if (entry.instance == instance && entry.resource == resource) {
@@ -390,6 +393,9 @@ LRESULT add_bitmap(ToolbarData* data, WORD count, HINSTANCE instance, WORD resou
     }
     data->bitmaps = grown;
     list = static_cast<ToolBitmap*>(GlobalLock(grown));
+    if (!list) {
+        return -1;
+    }
     list[data->bitmapCount] = {count, instance, resource, HBITMAP{}};
     ++data->bitmapCount;
     GlobalUnlock(grown);

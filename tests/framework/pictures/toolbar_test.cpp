@@ -308,6 +308,33 @@ TEST_F(Toolbar, PicturesFollowTheButtonColours) {
     EXPECT_EQ(pixel(8, y), 0xFAC8D2u);
 }
 
+// The leading fields of the toolbar's data block, as the control keeps them.
+struct DataHeader {
+    int16_t capture;
+    HWND owner;
+    WORD bitmapCount;
+    HGLOBAL bitmaps;
+};
+
+// A bitmap list that can no longer be locked refuses a new bitmap rather
+// than walking a null list, and the buttons already there stay.
+TEST_F(Toolbar, AListThatCannotBeLockedRefusesABitmap) {
+    add({button(0, 1276)});
+    s.call_in(client, [&] {
+        HGLOBAL block{GetWindowWord(toolbar, 0)};
+        auto* header = static_cast<DataHeader*>(GlobalLock(block));
+        ASSERT_TRUE(header);
+        ASSERT_EQ(header->bitmapCount, 1);
+        HGLOBAL list = header->bitmaps;
+        GlobalUnlock(block);
+        ASSERT_TRUE(GlobalReAlloc(list, 0, GMEM_MODIFY | GMEM_DISCARDABLE));
+        ASSERT_TRUE(GlobalReAlloc(list, 0, GMEM_MOVEABLE));
+        ASSERT_EQ(GlobalLock(list), nullptr);
+    });
+    EXPECT_EQ(send(TBM_ADDBITMAP, 2, MAKELPARAM(0, static_cast<WORD>(picture))), -1);
+    EXPECT_EQ(send(TBM_BUTTONCOUNT), 1);
+}
+
 } // namespace
 
 namespace {

@@ -242,6 +242,13 @@ extern "C" BOOL MODALDLGTERM(HWND dialog, int16_t result, AppBlock* app) {
     // the window the user is really in.
     HWND previous = forget_active(dialog);
     app->hwndActive = (previous && IsWindow(previous)) ? previous : app->hwndMain;
+    // The window given back is enabled exactly when the framework is
+    // unlocked. A lock that came before the dialog manager disabled it (the
+    // About box locks from its initialisation) left it disabled in a way
+    // the manager does not undo, and the unlock enabled the dialog instead.
+    if (app->hwndActive && app->dllBlock) {
+        EnableWindow(app->hwndActive, app->dllBlock->locked ? FALSE : TRUE);
+    }
     EndDialog(dialog, result);
     return 1;
 }

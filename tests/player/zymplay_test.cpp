@@ -3,6 +3,7 @@
 // on it replaces the song.
 #include "core_session.h"
 
+#include "framework/ui/standard_menu.h"
 #include "framework/ui/toolbar.h"
 
 #include "tests/support/screenshots.h"
@@ -139,6 +140,67 @@ TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
     session().run_until_idle();
     EXPECT_FALSE(session().find("", "MIDI Player"));
     EXPECT_EQ(block()->playing, 0);
+}
+
+const WindowInfo* find_in(const std::vector<WindowInfo>& tree, const std::string& cls,
+                          const std::string& text = {}) {
+    for (const WindowInfo& w : tree) {
+        if (w.class_name == cls && (text.empty() || w.text == text)) {
+            return &w;
+        }
+        if (const WindowInfo* c = find_in(w.children, cls, text)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+// The About box plays its fanfare with the framework locked; after OK the
+// player takes its keys and its menu again and plays.
+TEST_F(Zymplay, AfterTheAboutBoxThePlayerAnswersAgain) {
+    boot();
+    start_client("watcher");
+    const std::string first = write_song("first.mid", song(8, 3, 60));
+    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
+    const HWND player = session().find("", "MIDI Player");
+    ASSERT_TRUE(player);
+    session().key_with(VK_CONTROL, 'P'); // pause
+    ASSERT_EQ(block()->playing, 0);
+    session().run_task([&] {
+        PostMessage(player, WM_COMMAND, IDM_PROGRAM_ABOUT, 0);
+        return 0;
+    });
+    session().run_until_idle();
+    ASSERT_TRUE(find_in(session().window_tree(), "#32770", "About"));
+    EXPECT_EQ(block()->locked, 1);
+    advance_ms(6000);
+    EXPECT_EQ(block()->locked, 0);
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    std::vector<WindowInfo> tree = session().window_tree();
+    ASSERT_FALSE(find_in(tree, "#32770", "About"));
+    const WindowInfo* main = find_in(tree, "ZymPlayer", "MIDI Player");
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->enabled);
+    outputs[0]->clear_records();
+    session().key_with(VK_CONTROL, 'P');
+    EXPECT_EQ(block()->playing, 1);
+    advance_ms(1200);
+    EXPECT_GE(notes_on(0, 3), 2);
+    RECT r{};
+    session().run_task([&] {
+        GetWindowRect(player, &r);
+        return 0;
+    });
+    session().click(r.left + 100, r.top + 100, win16::testing::Button::Right);
+    session().run_until_idle();
+    EXPECT_TRUE(find_in(session().window_tree(), "#32768"));
+    session().key(VK_ESCAPE);
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
 }
 
 TEST_F(Zymplay, Screenshots) {

@@ -15,12 +15,17 @@
 constexpr WORD SMF_META_PORT = 0x21;
 // Events read from a track at a time while counting.
 constexpr DWORD LOADER_COUNT_CHUNK = 8000;
-constexpr UINT DROP_NAME_SIZE = 261; // 260 characters and the terminator
+constexpr UINT DROP_NAME_SIZE = 261;      // 260 characters and the terminator
+constexpr UINT LOADERR_WHICH_FILE = 1106; // the file, the error's text and why
 
 namespace {
 
+constexpr const char* kNoMemory = "there is not enough memory for the song's events";
+
 // What one load holds; everything here is released at its end.
 struct Load {
+    // Why the file was refused, for the message beside the error's text.
+    const char* detail = "";
     SmfRecord* smf = nullptr;
     WORD trackCount = 0;
     BYTE trackPort[LOADER_MAX_TRACKS] = {};
@@ -114,12 +119,14 @@ WORD merge_position(Load& load, SeqTrack& track, WORD position, WORD division) {
 WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     DllBlock* block = app->dllBlock;
     if (!loader_name_ok(path)) {
+        load.detail = "a MIDI file's name ends in .mid or .mff";
         return LOADERR_NAME;
     }
     WORD format = 0;
     const int16_t tracks = OPENSMF(&load.smf, path, &format, 'r');
     if (tracks < 0) {
         load.smf = nullptr;
+        load.detail = SMFERRORTEXT(SMFOPENERROR());
         return LOADERR_NOT_SMF;
     }
     load.trackCount = static_cast<WORD>(tracks) < LOADER_MAX_TRACKS ? static_cast<WORD>(tracks)
@@ -127,6 +134,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     INITTEMPMFFVARS(app);
     load.readBuffer = ALLOCHPMBUFFER(LOADER_COUNT_CHUNK);
     if (!load.readBuffer) {
+        load.detail = kNoMemory;
         return LOADERR_MEMORY;
     }
     assign_ports(load);
@@ -138,10 +146,12 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     // A file without a single event has nothing to play; it is refused as
     // a buffer of no events would be.
     if (largest == 0) {
+        load.detail = "the file holds no MIDI events; it may be cut short";
         return LOADERR_MEMORY;
     }
     load.mergeWork = ALLOCHPMBUFFER(DWORD{most} * LOADER_MERGE_CHUNK);
     if (!load.mergeWork) {
+        load.detail = kNoMemory;
         return LOADERR_MEMORY;
     }
     // The clock counts at most 960 ticks per quarter note; a finer file is
@@ -150,6 +160,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     for (WORD j = 0; j <= load.highest; ++j) {
         const WORD error = merge_position(load, block->seqTracks[j], j, division);
         if (error) {
+            load.detail = error == LOADERR_MEMORY ? kNoMemory : "the file cannot be read again";
             return error;
         }
     }
@@ -188,7 +199,14 @@ extern "C" WORD PROCLOADMFF(AppBlock* app, HWND notify, LPCSTR appName, LPCSTR p
             track.pendingCount = 0;
         }
         SetCursor(previous);
-        _DLLWRITEMSG(appName, block->hInstance, DLLMSG_ERROR, error);
+        // What went wrong with which file: the error's own text (which a
+        // program may override by its number), then why.
+        char what[256];
+        if (LoadString(block->hInstance, error, what, sizeof what) == 0) {
+            what[0] = '\0';
+        }
+        _DLLWRITEMSG(appName, block->hInstance, DLLMSG_ERROR, LOADERR_WHICH_FILE, path, what,
+                     load.detail);
         return error;
     }
     lstrcpyn(block->currentFile, path, sizeof block->currentFile);

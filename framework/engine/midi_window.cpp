@@ -8,6 +8,7 @@
 #include "framework/engine/core.h"
 #include "framework/engine/core_internal.h"
 #include "framework/engine/player.h"
+#include "framework/ui/utilities.h"
 #include "ports/zymport.h"
 
 #include <win16/kernel.h>
@@ -193,7 +194,7 @@ WORD SENDSYSEXBYTES(AppBlock* app, const BYTE* bytes, DWORD count) {
 void SHOWPORTERROR(WORD code) {
     char text[64];
     wsprintf(text, "Error #%i - 4 means single-client driver", static_cast<int16_t>(code));
-    MessageBox(HWND(), text, "MIDI Configuration Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    framework_message_box(text, "MIDI Configuration Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 } // extern "C"

@@ -273,7 +273,16 @@ extern "C" int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, UINT 
     va_start(args, string);
     format_into(text, sizeof text, format, args);
     va_end(args);
-    return MessageBox(HWND{}, text, caption, MB_OK | MB_TASKMODAL | icon);
+    return framework_message_box(text, caption, MB_OK | MB_TASKMODAL | icon);
+}
+
+int framework_message_box(LPCSTR text, LPCSTR caption, UINT style) {
+    const HWND before = GetActiveWindow();
+    const int answer = MessageBox(HWND{}, text, caption, style);
+    if (before && IsWindow(before) && IsWindowVisible(before)) {
+        SetActiveWindow(before);
+    }
+    return answer;
 }
 
 extern "C" int _TEMPMSGBOX(LPCSTR format, ...) {

@@ -203,6 +203,48 @@ TEST_F(Zymplay, AfterTheAboutBoxThePlayerAnswersAgain) {
     session().run_until_idle();
 }
 
+// A file that cannot be loaded is named in the box with what went wrong;
+// after the box the player has its keys again.
+TEST_F(Zymplay, AFailedLoadNamesTheFileAndGivesTheKeysBack) {
+    boot();
+    start_client("watcher");
+    const std::string first = write_song("first.mid", song(8, 3, 60));
+    const std::string missing = dir + "/missing.mid";
+    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
+    const HWND player = session().find("ZymPlayer", "MIDI Player");
+    ASSERT_TRUE(player);
+    ASSERT_EQ(block()->playing, 1);
+    RECT r{};
+    session().run_task([&] {
+        GetWindowRect(player, &r);
+        return 0;
+    });
+    session().drop(r.left + 60, r.top + 80, {missing});
+    session().run_until_idle();
+    const std::vector<WindowInfo> tree = session().window_tree();
+    const WindowInfo* box = find_in(tree, "#32770", "MIDI Player");
+    ASSERT_TRUE(box);
+    std::string text;
+    for (const WindowInfo& c : box->children) {
+        if (c.class_name == "STATIC" && c.text.size() > text.size()) {
+            text = c.text;
+        }
+    }
+    EXPECT_NE(text.find(missing), std::string::npos) << text;
+    EXPECT_NE(text.find("cannot be opened"), std::string::npos) << text;
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    ASSERT_FALSE(find_in(session().window_tree(), "#32770", "MIDI Player"));
+    session().key_with(VK_CONTROL, 'P');
+    session().run_until_idle();
+    EXPECT_EQ(block()->playing, 0) << "Ctrl+P reaches the player after the box";
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
+}
+
 TEST_F(Zymplay, Screenshots) {
     // For people to look at (tests/support/screenshots.h says where).
     const std::string out = screenshot_dir();

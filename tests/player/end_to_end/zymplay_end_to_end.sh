@@ -184,7 +184,7 @@ shot "$out/after-panic.png"
 # Every port opens again, the synthesizer too: the beep of the box before
 # holds no audio device (no box names a port that could not be reopened).
 [ "$(middle_changed "$out/calm.png" "$out/after-panic.png")" -lt 1000 ] ||
-    fail "a box after the panic (see $out/after-panic.png)
+    fail "a box after the panic (see $out/after-panic.png)"
 since "$before" | grep -q '^B0 78 00$' || fail "no All Sound Off after the panic"
 since "$before" | grep -q '^BF 7A 7F$' || fail "Local Control is not on again after the panic"
 plays "the panic"

@@ -484,7 +484,8 @@ TEST_F(CalendarMenu, ADialogOpenedWhileLockedLeavesTheCalendarUsable) {
     session().key(VK_RETURN);
     session().run_until_idle();
     ASSERT_FALSE(dialog("About"));
-    const WindowInfo* main = find_window(session().window_tree(), "Yuledays");
+    const std::vector<WindowInfo> tree = session().window_tree();
+    const WindowInfo* main = find_window(tree, "Yuledays");
     ASSERT_TRUE(main);
     EXPECT_TRUE(main->enabled);
     notes();

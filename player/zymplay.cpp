@@ -131,9 +131,12 @@ void paint(HWND hwnd) {
         wsprintf(line, "Length: %lu:%02lu", seconds / 60, seconds % 60);
         TextOut(dc, 12, y, line, lstrlen(line));
     } else {
-        lstrcpy(line, "No song loaded: choose Load MIDI File, or drop a .mid file here.");
+        // Two lines, so that the hint fits the window at any screen density.
+        lstrcpy(line, "No song loaded.");
         TextOut(dc, 12, y, line, lstrlen(line));
         y += step;
+        lstrcpy(line, "Choose Load MIDI File, or drop a .mid file here.");
+        TextOut(dc, 12, y, line, lstrlen(line));
     }
     y += step;
     const char* state = !b->portsOpen ? "MIDI output ports closed"
@@ -184,6 +187,12 @@ BOOL CALLBACK directories_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     if (message == WM_INITDIALOG) {
         SetDlgItemText(dialog, 106, g.midiDir);
         SetDlgItemText(dialog, 107, g.sysexDir);
+        // The player keeps two kinds of directory: the template's further
+        // rows (labels 103 to 105, fields 108 to 110) are not shown.
+        for (int id = 103; id <= 105; ++id) {
+            ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+            ShowWindow(GetDlgItem(dialog, id + 5), SW_HIDE);
+        }
         return PROCDLGBOXTOOLBAR(g.app, dialog, message, wParam);
     }
     if (message == WM_COMMAND && wParam == IDOK) {
@@ -308,6 +317,15 @@ bool command(HWND hwnd, WPARAM id) {
         CheckMenuItem(g.menu, IDM_PLAYER_REPEAT,
                       MF_BYCOMMAND | (g.repeat ? MF_CHECKED : MF_UNCHECKED));
         break;
+    case IDM_PLAYER_HELP:
+        WinHelp(hwnd, g.app->helpFile, HELP_INDEX, 0);
+        return true;
+    case IDM_PLAYER_HELP_SEARCH:
+        WinHelp(hwnd, g.app->helpFile, HELP_PARTIALKEY, reinterpret_cast<DWORD_PTR>(""));
+        return true;
+    case IDM_PLAYER_HELP_ON_HELP:
+        WinHelp(hwnd, g.app->helpFile, HELP_HELPONHELP, 0);
+        return true;
     case IDM_PLAYER_ABOUT:
         DialogBoxParam(g.core,
                        MAKEINTRESOURCE(b->logPixelsX <= 96 ? ABOUT_DIALOG : ABOUT_DIALOG_LARGE),
@@ -383,6 +401,7 @@ LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
+        WinHelp(hwnd, g.app->helpFile, HELP_QUIT, 0);
         TERMDLL(hwnd, g.app->hwndToolbar);
         PostQuitMessage(0);
         return 0;

@@ -30,6 +30,11 @@ struct CoreLibrary {
     bool settingsLoaded;
     // The client whose TERMDLL asked the host task to end.
     HTASK endingClient;
+    // Set by the panic around its reopening: TASKOPENOUT then keeps the
+    // ports that open and notes, by position, the error of each that did
+    // not (0 for the ports that opened).
+    bool keepOpenedPorts;
+    WORD openErrors[SEQ_MAX_PORTS];
 };
 
 extern CoreLibrary g_core;

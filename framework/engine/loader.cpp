@@ -25,9 +25,12 @@
 constexpr DWORD LOADER_FIRST_RESERVE = DWORD{1} << 22;
 // The most events one position can hold (its buffer is one global block).
 constexpr DWORD LOADER_MAX_EVENTS = 0xFFFFFFFFu / sizeof(MidiEvent);
-constexpr UINT DROP_NAME_SIZE = 261; // 260 characters and the terminator
+constexpr UINT DROP_NAME_SIZE = 261;      // 260 characters and the terminator
+constexpr UINT LOADERR_WHICH_FILE = 1106; // the file, the error's text and why
 
 namespace {
+
+constexpr const char* kNoMemory = "there is not enough memory for the song's events";
 
 // Storage for a track's events. It is left uninitialised: the reader writes
 // every event the count covers, and pages it never reaches are never
@@ -64,6 +67,8 @@ struct TrackEvents {
 
 // What one load holds; everything here is released at its end.
 struct Load {
+    // Why the file was refused, for the message beside the error's text.
+    const char* detail = "";
     SmfRecord* smf = nullptr;
     WORD trackCount = 0;
     BYTE trackPort[LOADER_MAX_TRACKS] = {};
@@ -175,18 +180,21 @@ WORD merge_position(Load& load, SeqTrack& track, WORD position, WORD division) {
 WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     DllBlock* block = app->dllBlock;
     if (!loader_name_ok(path)) {
+        load.detail = "a MIDI file's name ends in .mid or .mff";
         return LOADERR_NAME;
     }
     WORD format = 0;
     const int16_t tracks = OPENSMF(&load.smf, path, &format, 'r');
     if (tracks < 0) {
         load.smf = nullptr;
+        load.detail = SMFERRORTEXT(SMFOPENERROR());
         return LOADERR_NOT_SMF;
     }
     load.trackCount = static_cast<WORD>(tracks) < LOADER_MAX_TRACKS ? static_cast<WORD>(tracks)
                                                                     : LOADER_MAX_TRACKS;
     INITTEMPMFFVARS(app);
     if (!read_tracks(load, block)) {
+        load.detail = kNoMemory;
         return LOADERR_MEMORY;
     }
     DWORD largest = 0;
@@ -196,6 +204,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     // A file without a single event has nothing to play; it is refused as
     // a buffer of no events would be.
     if (largest == 0) {
+        load.detail = "the file holds no MIDI events; it may be cut short";
         return LOADERR_MEMORY;
     }
     // The clock counts at most 960 ticks per quarter note; a finer file is
@@ -204,6 +213,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     for (WORD j = 0; j <= load.highest; ++j) {
         const WORD error = merge_position(load, block->seqTracks[j], j, division);
         if (error) {
+            load.detail = kNoMemory;
             return error;
         }
     }
@@ -242,7 +252,14 @@ extern "C" WORD PROCLOADMFF(AppBlock* app, HWND notify, LPCSTR appName, LPCSTR p
             track.pendingCount = 0;
         }
         SetCursor(previous);
-        _DLLWRITEMSG(appName, block->hInstance, DLLMSG_ERROR, error);
+        // What went wrong with which file: the error's own text (which a
+        // program may override by its number), then why.
+        char what[256];
+        if (LoadString(block->hInstance, error, what, sizeof what) == 0) {
+            what[0] = '\0';
+        }
+        _DLLWRITEMSG(appName, block->hInstance, DLLMSG_ERROR, LOADERR_WHICH_FILE, path, what,
+                     load.detail);
         return error;
     }
     lstrcpyn(block->currentFile, path, sizeof block->currentFile);

@@ -49,6 +49,9 @@ const Win16String kStrings[] = {
     {1088, "Cannot allocate RAM for MIDI data--MIDI disabled"},
     {1090, "Cannot open sync device--MIDI disabled"},
     {1102, "Invalid MIDI file name"},
+    {1106, "Cannot load %s\n\n%s: %s."},
+    {1104, "The MIDI output port \"%s\" could not be opened again: %s\n\nThe other ports play on; "
+           "the next Panic tries it again."},
     {1252, "The first thing you should do with %s is setup your MIDI ports via the Setup-MIDI "
            "Ports option.  Comprehensive online help will guide you through this process."},
     {1254, "Please let us know how we can improve %s."},

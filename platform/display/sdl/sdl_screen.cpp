@@ -27,7 +27,7 @@
 namespace win16::display {
 namespace {
 
-enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kStop };
+enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kBeepPlayed, kStop };
 
 struct SdlState {
     std::thread pump;
@@ -39,7 +39,6 @@ struct SdlState {
     SDL_Texture* texture = nullptr;
     SDL_Cursor* cursor = nullptr;
     SDL_AudioDeviceID audio = 0;
-    bool audio_tried = false;
 
     std::mutex mutex; // the requests below
     std::optional<user::CursorImage> pending_cursor;
@@ -152,20 +151,40 @@ void present(bool everything) {
     SDL_RenderPresent(s.renderer);
 }
 
+// The beep holds an audio device only while its tone plays: some audio
+// drivers have a single device, which the synthesizer must be able to open
+// again after it closed it.
+Uint32 beep_check(Uint32, void*) {
+    push(kBeepPlayed);
+    return 0;
+}
+
+void beep_played() {
+    auto& s = st();
+    if (!s.audio)
+        return;
+    if (SDL_GetQueuedAudioSize(s.audio) > 0) {
+        SDL_AddTimer(100, beep_check, nullptr);
+        return;
+    }
+    SDL_CloseAudioDevice(s.audio);
+    s.audio = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 void beep_now() {
     auto& s = st();
-    if (!s.audio_tried) {
-        s.audio_tried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            SDL_AudioSpec want{}, have{};
-            want.freq = 22050;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = 512;
-            s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (s.audio)
-                SDL_PauseAudioDevice(s.audio, 0);
-        }
+    if (!s.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (s.audio)
+            SDL_PauseAudioDevice(s.audio, 0);
+        else
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     if (!s.audio)
         return; // no sound here: the beep is silent
@@ -177,6 +196,7 @@ void beep_now() {
         samples[i] = static_cast<int16_t>(6000 * env * std::sin(2 * M_PI * 880.0 * i / rate));
     }
     SDL_QueueAudio(s.audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+    SDL_AddTimer(200, beep_check, nullptr);
 }
 
 int clamp_x(int x) {
@@ -215,6 +235,9 @@ bool handle(const SDL_Event& e) {
         }
         case kBeep:
             beep_now();
+            break;
+        case kBeepPlayed:
+            beep_played();
             break;
         case kStop:
             return false;

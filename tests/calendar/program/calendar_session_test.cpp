@@ -552,7 +552,46 @@ TEST_F(CalendarMenu, AboutPlaysTheFanfareThenLetsTheUserClose) {
     EXPECT_EQ(dll()->locked, 0);
     session().key(VK_RETURN);
     session().run_until_idle();
-    EXPECT_FALSE(find_window(session().window_tree(), "#32770", "About"));
+    tree = session().window_tree();
+    EXPECT_FALSE(find_window(tree, "#32770", "About"));
+    // The calendar answers again: a day plays its carol, the menu opens.
+    const WindowInfo* main = find_window(tree, "Yuledays");
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->enabled);
+    notes();
+    EXPECT_EQ(open_day(10, 10).caption.rfind("December 1", 0), 0u);
+    session().advance(3000);
+    EXPECT_GT(total(notes()), 0);
+    close_box();
+    session().click(300, 300, win16::testing::Button::Right);
+    session().run_until_idle();
+    EXPECT_TRUE(find_window(session().window_tree(), "#32768"));
+    session().key(VK_ESCAPE);
+    session().run_until_idle();
+}
+
+// A framework dialog opened while another program holds the framework
+// locked: when the lock ends during it, the calendar is usable after it.
+TEST_F(CalendarMenu, ADialogOpenedWhileLockedLeavesTheCalendarUsable) {
+    start();
+    choose(VK_RETURN);
+    DllBlock* block = dll();
+    session().call_in(other, [&] { LOCKTHEDLL(block, 1); });
+    command(CMD_ABOUT);
+    ASSERT_TRUE(dialog("About"));
+    session().call_in(other, [&] { LOCKTHEDLL(block, 0); });
+    session().advance(6000);
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    ASSERT_FALSE(dialog("About"));
+    const std::vector<WindowInfo> tree = session().window_tree();
+    const WindowInfo* main = find_window(tree, "Yuledays");
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->enabled);
+    notes();
+    open_day(10, 10);
+    session().advance(3000);
+    EXPECT_GT(total(notes()), 0);
 }
 
 // While another program of the framework holds it locked (one of its

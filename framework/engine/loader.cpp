@@ -120,7 +120,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     const int16_t tracks = OPENSMF(&load.smf, path, &format, 'r');
     if (tracks < 0) {
         load.smf = nullptr;
-        return LOADERR_NOT_SMF;
+        return SMFOPENERROR() == SMF_ERR_TOO_MANY_TRACKS ? LOADERR_TRACKS : LOADERR_NOT_SMF;
     }
     load.trackCount = static_cast<WORD>(tracks) < LOADER_MAX_TRACKS ? static_cast<WORD>(tracks)
                                                                     : LOADER_MAX_TRACKS;

@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -329,8 +330,10 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
                                      : -1;
     if (whence < 0)
         return HFILE_ERROR;
+    // A position a 32-bit LONG cannot hold is an error, not a wrapped
+    // number (LONG_MAX is the native long's).
     const off_t at = ::lseek(fd, offset, whence);
-    if (at < 0 || at > LONG_MAX)
+    if (at < 0 || at > std::numeric_limits<LONG>::max())
         return HFILE_ERROR;
     return static_cast<LONG>(at);
 }

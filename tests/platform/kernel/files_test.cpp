@@ -204,4 +204,18 @@ TEST_F(Files, OnlyRegularFilesOpen) {
     _lclose(h);
 }
 
+// Seeks give 32-bit positions: one beyond 2 GB is an error, never a
+// negative or wrapped number.
+TEST_F(Files, PositionsBeyondTwoGigabytesAreErrors) {
+    TempDir::write(path("big.bin"), "x");
+    ASSERT_EQ(truncate(path("big.bin").c_str(), off_t{3} << 30), 0);
+    OFSTRUCT info{};
+    const HFILE h = OpenFile(path("big.bin").c_str(), &info, OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    EXPECT_EQ(_llseek(h, 0x7FFFFFFF, 0), 0x7FFFFFFF);
+    EXPECT_EQ(_llseek(h, 1, 1), HFILE_ERROR);
+    EXPECT_EQ(_llseek(h, 0, 2), HFILE_ERROR);
+    _lclose(h);
+}
+
 } // namespace

@@ -87,7 +87,12 @@ private:
     MMRESULT take_file() {
         const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0) {
-            refuse("cannot be written: " + std::string(std::strerror(errno)));
+            const int error = errno;
+            struct stat st {};
+            // A FIFO without a reader does not even open.
+            refuse(stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)
+                       ? "is not a regular file"
+                       : "cannot be written: " + std::string(std::strerror(error)));
             return MMSYSERR_ERROR;
         }
         struct stat st {};

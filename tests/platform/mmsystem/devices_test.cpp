@@ -32,6 +32,15 @@ std::vector<std::string> output_names() {
     return names;
 }
 
+// Hands F0 7E 7F 09 01 F7 over as a long message; hdr must outlive it.
+void send_general_midi_on(HMIDIOUT h, MIDIHDR& hdr) {
+    static uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    hdr.lpData = reinterpret_cast<LPSTR>(sysex);
+    hdr.dwBufferLength = sizeof sysex;
+    midiOutPrepareHeader(h, &hdr, sizeof hdr);
+    midiOutLongMsg(h, &hdr, sizeof hdr);
+}
+
 // A session on the virtual clock that looks for the system's devices.
 class SystemDevices : public ::testing::Test {
 protected:
@@ -123,12 +132,8 @@ TEST_F(SystemDevices, EventLogWritesEachMessageWithItsTime) {
     win16::kernel::advance(1'250);
     midiOutShortMsg(h, 0x00643C90);
     midiOutShortMsg(h, 0x000005C0);
-    uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
     MIDIHDR hdr{};
-    hdr.lpData = reinterpret_cast<LPSTR>(sysex);
-    hdr.dwBufferLength = sizeof sysex;
-    midiOutPrepareHeader(h, &hdr, sizeof hdr);
-    midiOutLongMsg(h, &hdr, sizeof hdr);
+    send_general_midi_on(h, hdr);
     win16::kernel::advance(10'000);
     midiOutReset(h);
     midiOutClose(h);
@@ -248,12 +253,8 @@ TEST_F(SystemDevices, EventLogWritesWholeLinesAndCountsWhatIsLost) {
     for (int i = 0; i < kSent; ++i) {
         midiOutShortMsg(h, 0x000005C0);
     }
-    uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
     MIDIHDR hdr{};
-    hdr.lpData = reinterpret_cast<LPSTR>(sysex);
-    hdr.dwBufferLength = sizeof sysex;
-    midiOutPrepareHeader(h, &hdr, sizeof hdr);
-    midiOutLongMsg(h, &hdr, sizeof hdr); // after the short ones are written, or not
+    send_general_midi_on(h, hdr); // after the short ones are written, or not
     win16::kernel::advance(10'000);      // the sysex is on its way
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
     const std::string t2 = std::to_string(win16::kernel::now_us());

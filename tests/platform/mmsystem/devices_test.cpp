@@ -254,8 +254,8 @@ TEST_F(SystemDevices, EventLogWritesWholeLinesAndCountsWhatIsLost) {
         midiOutShortMsg(h, 0x000005C0);
     }
     MIDIHDR hdr{};
-    send_general_midi_on(h, hdr); // after the short ones are written, or not
-    win16::kernel::advance(10'000);      // the sysex is on its way
+    send_general_midi_on(h, hdr);   // after the short ones are written, or not
+    win16::kernel::advance(10'000); // the sysex is on its way
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
     const std::string t2 = std::to_string(win16::kernel::now_us());
     midiOutShortMsg(h, 0x000006C0);

@@ -456,6 +456,9 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     if (INITEDITOR(g.app, kSlot, kName) == 1030) {
         lstrcpy(g.status, "No MIDI input devices: MIDI Thru is not available.");
     }
+    // The menu INITEDITOR completed is the window's menu bar, the toolbar
+    // under it; the window's destruction takes the menu with it.
+    SetMenu(hwnd, g.menu);
     SETUPAPPTOOLBAR(instance, g.app);
     read_directories();
     DragAcceptFiles(hwnd, TRUE);
@@ -474,9 +477,6 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
-    }
-    if (g.menu) {
-        DestroyMenu(g.menu);
     }
     GlobalUnlock(memory);
     GlobalFree(memory);

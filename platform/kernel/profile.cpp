@@ -195,7 +195,7 @@ std::string edit(std::string_view text, std::string_view section, const char* ke
             if (lines.back().kind != Kind::Blank)
                 out += eol;
         }
-        out += "[" + std::string(section) + "]" + std::string(eol);
+        out.append("[").append(section).append("]").append(eol);
         out += entry + std::string(eol);
         return out;
     }

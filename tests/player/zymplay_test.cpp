@@ -141,6 +141,109 @@ TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
     EXPECT_EQ(block()->playing, 0);
 }
 
+TEST_F(Zymplay, HasAMenuBarWithTheMidiMenuAndTheToolbarUnderIt) {
+    boot();
+    start_client("watcher");
+    const std::string first = write_song("first.mid", song(8, 3, 60));
+    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
+    const HWND player = session().find("", "MIDI Player");
+    ASSERT_TRUE(player);
+    EXPECT_EQ(block()->playing, 1);
+    std::vector<std::string> titles;
+    std::vector<std::string> midi;
+    RECT window{}, toolbar{};
+    POINT client{0, 0};
+    const HWND toolbar_window = session().find(ZYM_TOOLBAR_CLASS);
+    session().run_task([&] {
+        const HMENU bar = GetMenu(player);
+        char text[64];
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+            GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            titles.emplace_back(text);
+        }
+        const HMENU popup = GetSubMenu(bar, 1);
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            midi.emplace_back(text);
+        }
+        GetWindowRect(player, &window);
+        GetWindowRect(toolbar_window, &toolbar);
+        ClientToScreen(player, &client);
+        return 0;
+    });
+    const std::vector<std::string> expected_titles = {"&File", "&MIDI", "&Play", "&Setup", "&Help"};
+    EXPECT_EQ(titles, expected_titles);
+    const std::vector<std::string> expected_midi = {"&Play\tCtrl+P",
+                                                    "&Pause\tCtrl+P",
+                                                    "&Rewind\tCtrl+R",
+                                                    "",
+                                                    "&Thru\tCtrl+T",
+                                                    "&Local\tCtrl+L",
+                                                    "",
+                                                    "Refresh &Synth",
+                                                    "",
+                                                    "Panic &Button\tCtrl+F1"};
+    EXPECT_EQ(midi, expected_midi);
+    // The bar between the caption and the client area, the toolbar at the
+    // client area's top.
+    const int caption_bottom =
+        window.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) - 1;
+    EXPECT_EQ(client.y, caption_bottom + GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(toolbar.top, client.y);
+
+    // Alt+M drops the MIDI menu with Play highlighted (greyed while
+    // playing); Pause is next.
+    session().key_with(VK_MENU, 'M');
+    session().key(VK_DOWN);
+    session().key(VK_RETURN);
+    EXPECT_EQ(block()->playing, 0);
+    EXPECT_NE(std::string(block()->currentFile), "");
+    // By mouse: the MIDI title, then its Play item.
+    const int menu_y = caption_bottom + GetSystemMetrics(SM_CYMENU) / 2;
+    const int frame = GetSystemMetrics(SM_CXFRAME);
+    int midi_x = -1;
+    for (int x = window.left + frame + 2; x < window.left + 200 && midi_x < 0; x += 2) {
+        LRESULT hit = 0;
+        session().run_task([&] {
+            hit = SendMessage(player, WM_NCHITTEST, 0, MAKELPARAM(x, menu_y));
+            return 0;
+        });
+        ASSERT_EQ(hit, HTMENU);
+        session().move(x, menu_y);
+        session().click(x, menu_y);
+        bool midi_open = false;
+        for (const WindowInfo& w : session().window_tree()) {
+            midi_open =
+                midi_open || (w.class_name == "#32768" && w.visible && w.rect.left > x - 60 &&
+                              w.rect.left > window.left + frame + 20);
+        }
+        if (midi_open) {
+            midi_x = x;
+        } else {
+            session().key(VK_ESCAPE);
+            session().key(VK_ESCAPE);
+        }
+    }
+    ASSERT_GT(midi_x, 0);
+    RECT popup{};
+    for (const WindowInfo& w : session().window_tree()) {
+        if (w.class_name == "#32768" && w.visible) {
+            popup = w.rect;
+        }
+    }
+    // Play is the first item.
+    const int play_y = popup.top + 2 + GetSystemMetrics(SM_CYMENU) / 2;
+    session().move(popup.left + 20, play_y);
+    session().click(popup.left + 20, play_y);
+    EXPECT_EQ(block()->playing, 1);
+
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
+}
+
 TEST_F(Zymplay, Screenshots) {
     // For people to look at (tests/support/screenshots.h says where).
     const std::string out = screenshot_dir();
@@ -152,6 +255,11 @@ TEST_F(Zymplay, Screenshots) {
         ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
         advance_ms(500);
         EXPECT_TRUE(session().screenshot(out + "/zymplay-" + dpi + ".png"));
+        // With its MIDI menu open from the menu bar.
+        session().key_with(VK_MENU, 'M');
+        EXPECT_TRUE(session().screenshot(out + "/zymplay-menu-" + dpi + ".png"));
+        session().key(VK_ESCAPE);
+        session().key(VK_ESCAPE);
         const HWND player = session().find("", "MIDI Player");
         session().run_task([&] {
             PostMessage(player, WM_CLOSE, 0, 0);

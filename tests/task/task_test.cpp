@@ -34,7 +34,8 @@ TEST_F(HostTask, SecondCopyInTheSessionEndsAtOnceAndTheFirstKeepsServing) {
     HTASK client = start_client("client");
     const HWND host = host_window();
     ASSERT_TRUE(host);
-    const UINT started = session().start_program("\"" + image_path() + "\"");
+    const UINT started =
+        session().start_program(std::string("\"").append(image_path()).append("\""));
     EXPECT_GT(started, 31u);
     session().run_until_idle();
     EXPECT_EQ(count_windows(session().window_tree(), "ZymTask"), 1);

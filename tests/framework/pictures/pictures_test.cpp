@@ -203,6 +203,35 @@ TEST_F(Pictures, TheAboutPictureFromItsResource) {
     });
 }
 
+TEST_F(Pictures, TheAboutPicturesMoonIsAPlainCrescent) {
+    in_task([this] {
+        HGLOBAL picture{};
+        HPALETTE palette{};
+        ASSERT_EQ(GETBITMAPFROMRESOURCE(library, ZYM_ABOUT_PICTURE_ID, &picture, &palette), 1);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(picture));
+        const auto* rows = reinterpret_cast<const uint8_t*>(header + 1) + 16 * sizeof(RGBQUAD);
+        // Entry of a pixel counted from the top-left corner: 4 bits a
+        // pixel, rows of 144 bytes, bottom row first.
+        auto entry = [&](int x, int y) {
+            const uint8_t byte = rows[(319 - y) * 144 + x / 2];
+            return x % 2 ? byte & 0x0F : byte >> 4;
+        };
+        // The lit part of the moon (its disc less the disc of night over
+        // it) is one colour throughout, without a spot of another.
+        const int lit = entry(218, 46);
+        int others = 0;
+        for (int y = 27; y < 66; ++y)
+            for (int x = 213; x < 252; ++x) {
+                const double dx = x + 0.5 - 232, dy = y + 0.5 - 46;
+                const double sx = x + 0.5 - 241, sy = y + 0.5 - 40;
+                if (dx * dx + dy * dy < 17 * 17 && sx * sx + sy * sy > 19 * 19)
+                    others += entry(x, y) != lit;
+            }
+        EXPECT_EQ(others, 0);
+        GlobalUnlock(picture);
+    });
+}
+
 TEST_F(Pictures, FilesAreCheckedBeforeAnythingIsKept) {
     const Bytes good = picture_8bit({{1, 2}, {3, 4}}, {0, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
     Bytes sixteen = good;

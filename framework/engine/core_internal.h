@@ -28,6 +28,15 @@ struct CoreLibrary {
     // writes back what was read (and what changed since), never the empty
     // state of an initialisation that stopped before reading them.
     bool settingsLoaded;
+    // What the user did not change is saved as it was read: the sequence
+    // text and the thru input's id as ZYMMIDI.INI gave them (a port that is
+    // absent for one run keeps its place), and what they became at start-up,
+    // to tell a change by the user from the start-up's own fallbacks.
+    char sequenceRead[sizeof(DllBlock::outputSequence)];
+    char sequenceStarted[sizeof(DllBlock::outputSequence)];
+    bool thruInSaved; // ZYMMIDI.INI has an InThru
+    WORD thruInRead;
+    WORD thruInStarted;
     // The client whose TERMDLL asked the host task to end.
     HTASK endingClient;
     // Set by the panic around its reopening: TASKOPENOUT then keeps the

@@ -269,6 +269,7 @@ WORD INITDLL(HWND hwndTask) {
     APPLYOUTPUTSEQUENCE(block);
     if (!block->portsOpen) {
         lstrcpy(block->outputSequence, kNotConfigured);
+        lstrcpy(g_core.sequenceStarted, kNotConfigured);
         APPLYOUTPUTSEQUENCE(block);
     }
     if (!block->portsOpen) {

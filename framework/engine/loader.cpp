@@ -188,7 +188,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     if (tracks < 0) {
         load.smf = nullptr;
         load.detail = SMFERRORTEXT(SMFOPENERROR());
-        return LOADERR_NOT_SMF;
+        return SMFOPENERROR() == SMF_ERR_TOO_MANY_TRACKS ? LOADERR_TRACKS : LOADERR_NOT_SMF;
     }
     load.trackCount = static_cast<WORD>(tracks) < LOADER_MAX_TRACKS ? static_cast<WORD>(tracks)
                                                                     : LOADER_MAX_TRACKS;

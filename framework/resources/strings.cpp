@@ -21,6 +21,7 @@ const Win16String kStrings[] = {
     {1030, "No MIDI input devices--MIDI Thru disabled"},
     {1032, "Cannot allocate memory for MFF track(s)"},
     {1034, "Not a valid MIDI format file"},
+    {1036, "Too many tracks in the MIDI file"},
     {1038, "Cannot read MFF track data--corrupt MFF"},
     {1044, "No MIDI output ports configured--MIDI temporarily disabled.\n\nRun Setup-MIDI Ports "
            "to reconfigure."},

@@ -25,6 +25,8 @@ constexpr int SMF_META_TYPES = 128;
 constexpr DWORD SMF_META_NONE = 0xFFFFFFFFu;
 constexpr WORD SMF_NO_TRACK = 0xFFFF;
 constexpr WORD SMF_DEFAULT_DIVISION = 480;
+// OPENSMF returns the track count as a 16-bit signed number.
+constexpr WORD SMF_MAX_TRACKS = 32767;
 
 // Reading state of one track chunk.
 // SmfTrack.portMeta before the event reader has met a MIDI port meta event,
@@ -100,6 +102,7 @@ enum SmfOpenError : WORD {
     SMF_ERR_NO_TRACK_CHUNK,   // no "MTrk" chunk after the header
     SMF_ERR_MEMORY,           // out of memory
     SMF_ERR_REOPEN,           // a suspended handle's file cannot be opened again
+    SMF_ERR_TOO_MANY_TRACKS,  // more tracks than the 16-bit signed track count holds
     SMF_ERR_COUNT
 };
 

@@ -87,6 +87,10 @@ Chunk find_chunk(SmfRecord* smf, const char id[4], DWORD from, DWORD* dataStart,
             *dataStart = idPos + 8;
             return Chunk::found;
         }
+        // File positions are 32-bit: nothing beyond 4 GB can be a chunk.
+        if (static_cast<uint64_t>(next) + got > 0xFFFFFFFFu) {
+            return Chunk::missing;
+        }
         next += got;
         kept = total < KEEP ? total : KEEP;
         std::memmove(window, window + total - kept, kept);
@@ -631,6 +635,11 @@ int16_t open_reader(LPSMFRECORD* record, LPCSTR name, WORD* format) {
         smf_release_reader(smf);
         return refuse(SMF_ERR_NO_TRACK_CHUNK);
     }
+    // The track count is returned as a 16-bit signed number.
+    if (smf->trackCount > SMF_MAX_TRACKS) {
+        smf_release_reader(smf);
+        return refuse(SMF_ERR_TOO_MANY_TRACKS);
+    }
     if (!allocate_tracks(smf)) {
         smf_release_reader(smf);
         return refuse(SMF_ERR_MEMORY);
@@ -773,6 +782,7 @@ extern "C" LPCSTR SMFERRORTEXT(WORD reason) {
         "not a usable Standard MIDI File: no MTrk chunk after the header",
         "out of memory for the Standard MIDI File's buffers",
         "the suspended Standard MIDI File cannot be opened again",
+        "not a usable Standard MIDI File: more than 32767 tracks",
     };
     return reason < SMF_ERR_COUNT ? kTexts[reason] : "unknown Standard MIDI File error";
 }

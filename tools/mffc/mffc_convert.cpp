@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,13 +49,26 @@ bool mff_from_smf(const std::string& path, DWORD resolution, MffResult* result,
         *error = "the resolution must be 1 to 65535 ticks per quarter note";
         return false;
     }
-    if (!std::ifstream(path, std::ios::binary)) {
-        *error = path + ": cannot open";
+    // Only a regular file is read: a FIFO would wait for a writer and a
+    // device such as /dev/zero never ends.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    if (path.size() >= OFS_MAXPATHNAME) {
-        *error = path + ": the path is longer than the " + std::to_string(OFS_MAXPATHNAME - 1) +
-                 " characters the file calls take";
+    if (!S_ISREG(st.st_mode)) {
+        *error = path + (S_ISDIR(st.st_mode) ? ": is a directory, not a Standard MIDI File"
+                                             : ": is not a regular file (a FIFO or a device), "
+                                               "not a Standard MIDI File");
+        return false;
+    }
+    // The file calls take the full path, so that is what must fit.
+    std::error_code ec;
+    const std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (!ec && full.size() >= OFS_MAXPATHNAME) {
+        *error = path + ": its full path is " + std::to_string(full.size()) +
+                 " characters long; the framework's file calls take at most " +
+                 std::to_string(OFS_MAXPATHNAME - 1);
         return false;
     }
     SmfRecord* smf = nullptr;
@@ -81,6 +97,14 @@ bool mff_from_smf(const std::string& path, DWORD resolution, MffResult* result,
             for (DWORD i = 0; i < n; ++i) {
                 time += batch[i].delta;
                 merged.push_back(Timed{time, batch[i]});
+            }
+            // Refused as soon as the limit is passed: a huge file must not be
+            // read whole into memory first.
+            if (merged.size() > MAX_EVENTS) {
+                CLOSESMF(&smf);
+                *error = path + ": more than " + std::to_string(MAX_EVENTS) +
+                         " events; an MFF sequence holds at most " + std::to_string(MAX_EVENTS);
+                return false;
             }
         } while (n == READ_BATCH);
     }

@@ -199,6 +199,15 @@ std::string close_error_box(win16::testing::Session& session) {
     return text;
 }
 
+// A well-formed file of count empty tracks.
+Bytes many_tracks(int count) {
+    Bytes file = header(1, static_cast<uint16_t>(count), 96);
+    for (int t = 0; t < count; ++t) {
+        file = cat({file, mtrk(kEnd)});
+    }
+    return file;
+}
+
 TEST_F(Loader, FailuresLeaveThePlayingSongAsItWas) {
     install({Track{tempo(0, 500000), note_on(0, 0, 60), note_off(1000, 0, 60)}});
     run([&] { MFFPLAY(block, notify, 0, 0); });
@@ -229,6 +238,9 @@ TEST_F(Loader, FailuresLeaveThePlayingSongAsItWas) {
          LOADERR_MEMORY,
          "Cannot allocate memory for MFF track(s): the file holds no MIDI events; it may be cut "
          "short."},
+        {"tracks.mid", many_tracks(32768), LOADERR_TRACKS,
+         "Too many tracks in the MIDI file: not a usable Standard MIDI File: more than 32767 "
+         "tracks."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -726,6 +726,14 @@ TEST_F(CalendarSingAlong, TheStoredChoiceShowsTheBandAndPanicClearsIt) {
     EXPECT_TRUE(band().shown);
     EXPECT_EQ(band().lit, "Dash");
     EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong.png"));
+    // The days under the band still open with a click.
+    EXPECT_EQ(open_day(kScreenWidth / 2, kScreenHeight - 10).caption, "December 23, 1995");
+    close_box();
+    EXPECT_FALSE(band().shown); // its carol has no words
+    open_day(kScreenWidth * 2 / 5 + 10, 10);
+    close_box();
+    play_to(1925);
+    EXPECT_TRUE(band().shown);
     command(CMD_PANIC);
     session().advance(2000);
     EXPECT_EQ(dll()->playing, 0);

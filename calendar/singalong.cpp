@@ -1,7 +1,5 @@
 #include "calendar/singalong.h"
 
-#include "calendar/calendar_ids.h"
-#include "calendar/words.h"
 #include "framework/engine/core.h"
 #include "ports/zymport.h"
 
@@ -11,6 +9,7 @@
 #include <win16/user_menus.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -26,7 +25,8 @@ constexpr COLORREF NEXT_COLOR = 0xC0C0C0; // the line to come
 
 struct Band {
     HWND window;
-    HWND calendar;
+    HWND calendar; // the window the band lies over, whose songs it follows
+    RECT under;    // that window's client area when the band was placed
     DllBlock* block;
     bool on;
     words::Words words;
@@ -94,8 +94,28 @@ std::string BandText(const words::View& v, size_t* litOffset, size_t* litLength)
     return text;
 }
 
+// Across the bottom of the window under it, two lines high.
+void Place() {
+    GetClientRect(State.calendar, &State.under);
+    HDC dc = GetDC(State.window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(State.window, dc);
+    // Large enough to read across a room: a sixteenth of the height, and
+    // never under 20 points.
+    const int height = State.under.bottom, least = 20 * dpi / 72;
+    State.fullHeight = height / 16 > least ? height / 16 : least;
+    State.lineHeight = State.fullHeight * 5 / 4;
+    const int bandHeight = 2 * State.lineHeight + State.fullHeight / 2;
+    MoveWindow(State.window, 0, height - bandHeight, State.under.right, bandHeight, FALSE);
+    ChooseFont();
+}
+
 void Update() {
     DllBlock* block = State.block;
+    RECT now;
+    GetClientRect(State.calendar, &now);
+    if (now.right != State.under.right || now.bottom != State.under.bottom)
+        Place();
     const bool playing = block->playing || block->paused;
     words::View view;
     if (State.on && playing && block->playNotifyWindow == State.calendar && block->hSync &&
@@ -204,52 +224,61 @@ LRESULT CALLBACK BandProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-bool StartSingAlong(HINSTANCE instance, HWND calendar, DllBlock* block) {
+namespace {
+
+bool StartBand(HINSTANCE instance, HWND parent, DllBlock* block, bool on) {
     State = Band{};
-    State.calendar = calendar;
+    State.calendar = parent;
     State.block = block;
-    State.on = GetPrivateProfileInt(SINGALONG_INI_SECTION, SINGALONG_INI_KEY, 0, ZYM_INI_FILE) != 0;
+    State.on = on;
     WNDCLASS wc{};
     wc.lpfnWndProc = BandProc;
     wc.cbWndExtra = 4;
     wc.hInstance = instance;
     wc.lpszClassName = SINGALONG_CLASS;
     RegisterClass(&wc);
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(HWND());
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(HWND(), screen);
-    // Large enough to read across a room: a sixteenth of the screen's
-    // height, and never under 20 points.
-    const int least = 20 * dpi / 72;
-    State.fullHeight = height / 16 > least ? height / 16 : least;
-    State.lineHeight = State.fullHeight * 5 / 4;
-    const int bandHeight = 2 * State.lineHeight + State.fullHeight / 2;
-    State.window = CreateWindow(SINGALONG_CLASS, "", WS_CHILD, 0, height - bandHeight, width,
-                                bandHeight, calendar, HMENU(), instance, nullptr);
+    State.window =
+        CreateWindow(SINGALONG_CLASS, "", WS_CHILD, 0, 0, 1, 1, parent, HMENU(), instance, nullptr);
     if (!State.window)
         return false;
-    ChooseFont();
+    Place();
     SetTimer(State.window, BAND_TIMER, SINGALONG_TIMER_MS, nullptr);
     return true;
 }
 
-void SingAlongCarol(HINSTANCE instance, WORD id) {
-    State.words = words::Words{};
-    HRSRC found =
-        FindResource(instance, MAKEINTRESOURCE(id), MAKEINTRESOURCE(words::WORDS_RESOURCE_TYPE));
-    HGLOBAL loaded = found ? LoadResource(instance, found) : HGLOBAL();
-    const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (bytes && !words::decode(static_cast<const uint8_t*>(bytes), SizeofResource(instance, found),
-                                &State.words))
-        State.words = words::Words{};
-    if (loaded)
-        FreeResource(loaded);
+} // namespace
+
+bool StartSingAlong(HINSTANCE instance, HWND calendar, DllBlock* block) {
+    return StartBand(
+        instance, calendar, block,
+        GetPrivateProfileInt(SINGALONG_INI_SECTION, SINGALONG_INI_KEY, 0, ZYM_INI_FILE) != 0);
+}
+
+bool StartLyricsBand(HINSTANCE instance, HWND parent, DllBlock* block) {
+    return StartBand(instance, parent, block, true);
+}
+
+void SingAlongWords(words::Words words) {
+    State.words = std::move(words);
     State.shown = words::View{};
     if (State.window) {
         ChooseFont();
         Update();
     }
+}
+
+void SingAlongCarol(HINSTANCE instance, WORD id) {
+    words::Words found;
+    HRSRC resource =
+        FindResource(instance, MAKEINTRESOURCE(id), MAKEINTRESOURCE(words::WORDS_RESOURCE_TYPE));
+    HGLOBAL loaded = resource ? LoadResource(instance, resource) : HGLOBAL();
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (bytes && !words::decode(static_cast<const uint8_t*>(bytes),
+                                SizeofResource(instance, resource), &found))
+        found = words::Words{};
+    if (loaded)
+        FreeResource(loaded);
+    SingAlongWords(std::move(found));
 }
 
 bool SingAlongOn() {

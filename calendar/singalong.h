@@ -5,6 +5,7 @@
 // ZYMMIDI.INI.
 #pragma once
 
+#include "calendar/words.h"
 #include "shared/records.h"
 
 #include <win16/types.h>
@@ -24,9 +25,14 @@ constexpr UINT SINGALONG_TIMER_MS = 50;
 // the bottom of the calendar window. Refused only if the window cannot be
 // made, and then the calendar plays on without it.
 bool StartSingAlong(HINSTANCE instance, HWND calendar, DllBlock* block);
+// A band over the bottom of another program's window, always on: the MIDI
+// player's, for the words of the files it plays.
+bool StartLyricsBand(HINSTANCE instance, HWND parent, DllBlock* block);
 // The words of the carol just started from the program's resources: none
 // for a carol without words.
 void SingAlongCarol(HINSTANCE instance, WORD id);
+// The words of the song just loaded; none for a song without words.
+void SingAlongWords(words::Words words);
 bool SingAlongOn();
 // The menu command: turns the band on or off and writes the choice.
 LRESULT OnSingAlong(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -725,7 +725,7 @@ TEST_F(CalendarSingAlong, TheStoredChoiceShowsTheBandAndPanicClearsIt) {
     play_to(1925);
     EXPECT_TRUE(band().shown);
     EXPECT_EQ(band().lit, "Dash");
-    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong.png"));
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong-96.png"));
     // The days under the band still open with a click.
     EXPECT_EQ(open_day(kScreenWidth / 2, kScreenHeight - 10).caption, "December 23, 1995");
     close_box();
@@ -738,6 +738,22 @@ TEST_F(CalendarSingAlong, TheStoredChoiceShowsTheBandAndPanicClearsIt) {
     session().advance(2000);
     EXPECT_EQ(dll()->playing, 0);
     EXPECT_FALSE(band().shown);
+}
+
+// At 120 dots per inch the band's font is larger still and its lines fit
+// the screen; the day's verse box stands over it.
+TEST_F(CalendarSingAlong, LargeFontsAt120DotsPerInch) {
+    std::ofstream(windir() + "/WIN.INI") << "[Desktop]\nLogPixels=120\n";
+    start({}, "[Yuledays]\nSingAlong=1\n");
+    choose(VK_RETURN);
+    open_day(kScreenWidth * 2 / 5 + 10, 10);
+    play_to(2405);
+    EXPECT_EQ(band().lit, "snow");
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong-verse-120.png"));
+    close_box();
+    play_to(5800);
+    EXPECT_EQ(band().lit, "Bells");
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong-120.png"));
 }
 
 } // namespace

@@ -1544,6 +1544,28 @@ void check_clashes(const Tune& tune, const std::vector<std::string>& voices,
 
 } // namespace
 
+// Once the melody has words, abc2midi times them wrongly after a line of
+// its that has notes and no w: line (it sings the next words early): such a
+// line needs its '*'s. A line of rests needs none.
+void check_words_everywhere(const Tune& tune, const std::string& melody,
+                            std::vector<Problem>& problems) {
+    bool words = false;
+    for (const auto& [name, voices] : tune.music)
+        if (auto v = voices.find(melody); v != voices.end())
+            for (const MusicLine& l : v->second.lines)
+                words = words || l.verses > 0;
+    if (!words)
+        return;
+    for (const auto& [name, voices] : tune.music)
+        if (auto v = voices.find(melody); v != voices.end())
+            for (const MusicLine& l : v->second.lines)
+                if (l.notes > 0 && l.verses == 0)
+                    problems.push_back(
+                        Problem{l.line, "a line of the melody with notes and no w: line under it: "
+                                        "abc2midi sings the words after it early; put a '*' under "
+                                        "each of its notes"});
+}
+
 std::vector<Problem> check_abc(const std::string& text) {
     Tune tune = read_tune(text);
     std::vector<Problem> problems = tune.problems;
@@ -1554,6 +1576,8 @@ std::vector<Problem> check_abc(const std::string& text) {
         voices.erase(std::remove(voices.begin(), voices.end(), std::string()), voices.end());
     for (size_t i = 0; i < voices.size(); ++i)
         check_voice(tune, voices[i], i == 0, problems);
+    if (!voices.empty())
+        check_words_everywhere(tune, voices.front(), problems);
     check_drums(tune, problems);
     check_clashes(tune, voices, problems);
     std::stable_sort(problems.begin(), problems.end(),

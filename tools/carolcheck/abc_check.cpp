@@ -778,34 +778,45 @@ std::string bar_fault(const std::string& words, const MusicLine& music) {
     return {};
 }
 
-// Two ways of writing words that abc2midi plays wrong: a hold followed by
-// a hyphen (it sings the next syllable a note late), and a hold right after
-// a syllable joined by a hyphen (it joins the next word to that one).
+// Ways of writing words that abc2midi plays wrong: a hold followed by a
+// hyphen (it sings the syllable after it a note late); a hold right after a
+// syllable joined to the one before (it joins the next word to that one);
+// and an apostrophe opening a joined syllable (it drops the apostrophe).
 std::string mistimed_words(const std::string& words) {
     if (words.find("_-") != std::string::npos)
         return "'_-' in words: abc2midi sings the syllable after it a note late; hold a syllable "
                "inside a word with '- _'";
-    bool joined = false; // the syllable being read came after a hyphen
+    bool hyphen = false; // a hyphen since the last syllable: the next one is joined to it
+    bool joined = false; // the syllable being read is joined to the one before
     bool in_syllable = false;
+    size_t start = 0;
     for (size_t i = 0; i < words.size(); ++i) {
         const char c = words[i];
-        if (c == '\\') {
-            ++i;
-            in_syllable = true;
-        } else if (c == '-') {
-            joined = in_syllable;
+        if (c == '-') {
+            hyphen = in_syllable || hyphen;
             in_syllable = false;
         } else if (c == '_') {
             if (in_syllable && joined)
-                return "a hold right after the syllable '" +
-                       words.substr(words.rfind('-', i) + 1, i - words.rfind('-', i) - 1) +
+                return "a hold right after the syllable '" + words.substr(start, i - start) +
                        "': abc2midi joins the next word to it; write a space before '_'";
             in_syllable = false;
-            joined = false;
         } else if (c == ' ' || c == '\t' || c == '*' || c == '|') {
+            // Spaces and holds between a hyphen and a syllable keep it joined.
+            if (in_syllable || c == '*' || c == '|')
+                hyphen = false;
             in_syllable = false;
-            joined = false;
         } else {
+            if (!in_syllable) {
+                joined = hyphen;
+                hyphen = false;
+                start = i;
+                if (joined && c == '\'')
+                    return "a joined syllable that begins with an apostrophe ('" +
+                           words.substr(i, words.find_first_of(" -_", i) - i) +
+                           "'): abc2midi drops the apostrophe; put it before the hyphen";
+            }
+            if (c == '\\')
+                ++i;
             in_syllable = true;
         }
     }

@@ -17,20 +17,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "anchor: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("anchor", 0, 0, 640, 480, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_DisplayMode mode{};
+    SDL_GetDesktopDisplayMode(0, &mode);
+    SDL_Window* window =
+        SDL_CreateWindow("anchor", 0, 0, mode.w, mode.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!window) {
         std::fprintf(stderr, "anchor: %s\n", SDL_GetError());
         return 1;
     }
     if (renderer) {
         SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0);
-        int w, h;
-        SDL_GetWindowSize(window, &w, &h);
-        SDL_Texture* t =
-            SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
         SDL_SetRenderDrawColor(r, 0, 0, 64, 255);
         SDL_RenderClear(r);
-        SDL_RenderCopy(r, t, nullptr, nullptr);
         SDL_RenderPresent(r);
     } else {
         SDL_Surface* s = SDL_GetWindowSurface(window);

@@ -1,16 +1,21 @@
 // Exec to the first painted frame, and the memory then, of the calendar
 // full screen against a trivial SDL2 program presenting the same way (the
 // window's surface) and one presenting with a renderer (OpenGL where the
-// system has it): fresh processes, interleaved, medians. Each program says
-// on standard error when its first frame is out (CLOCK_MONOTONIC); its
-// resident memory is read a second later, and whether it loaded OpenGL
-// (libGL, Mesa's llvmpipe and libLLVM).
+// system has it): fresh processes, interleaved, medians. The frame is seen
+// where the user sees it: the middle pixel of the screen, read from the X
+// server every millisecond, changes from what it was before the exec (so
+// any build of the calendar can be compared). The resident memory is read
+// a second later, and whether the program loaded OpenGL (libGLX, a DRI
+// driver such as Mesa's llvmpipe, libLLVM).
 //
 //   bench_startup_frame [runs] [another calendar to compare]   (default 11)
 //
-// Needs a display: under xvfb-run -s '-screen 0 1920x1080x24' where there
-// is none. The calendar runs with SDL's dummy audio, a private Windows
-// directory and its default ports.
+// Needs an X display without a window manager, its background black:
+// xvfb-run -s '-screen 0 1920x1080x24 -br' bench_startup_frame. The calendar
+// runs with SDL's dummy audio, a private Windows directory and its default
+// ports.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -33,6 +38,7 @@ struct Program {
     std::string label;
     std::vector<std::string> argv;
     bool calendar = false;
+    std::string ini; // its WIN.INI
     std::vector<double> ms;
     std::vector<double> rss_mb;
     bool gl = false;
@@ -63,21 +69,32 @@ bool loaded_gl(pid_t pid) {
     return false;
 }
 
+Display* g_x = nullptr;
+
+unsigned long middle_pixel() {
+    const int screen = DefaultScreen(g_x);
+    XImage* image = XGetImage(g_x, RootWindow(g_x, screen), DisplayWidth(g_x, screen) / 2,
+                              DisplayHeight(g_x, screen) / 2, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
 // One fresh run: false when the program showed no frame.
 bool run_once(Program& p, const std::string& windir) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return false;
+    const unsigned long before = middle_pixel();
     const double start = monotonic();
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], 2);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
+        dup2(null, 2);
         if (p.calendar) {
+            std::ofstream(windir + "/WIN.INI") << p.ini;
             setenv("ZYM_WINDIR", windir.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (windir + "/run").c_str(), 1);
-            setenv("ZYM_DEBUG", "display", 1);
             setenv("ZYM_SCREEN", "sdl", 1);
         }
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -88,20 +105,13 @@ bool run_once(Program& p, const std::string& windir) {
         execv(args[0], args.data());
         _exit(127);
     }
-    close(out[1]);
-    std::string text;
     double frame = 0;
-    char buffer[512];
-    for (;;) {
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-        auto at = text.find("first frame at ");
-        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-            frame = std::atof(text.c_str() + at + 15);
+    while (monotonic() - start < 20) {
+        if (middle_pixel() != before) {
+            frame = monotonic();
             break;
         }
+        usleep(1000);
     }
     bool ok = frame > 0;
     if (ok) {
@@ -110,7 +120,7 @@ bool run_once(Program& p, const std::string& windir) {
         p.rss_mb.push_back(rss_mb(pid));
         p.gl = p.gl || loaded_gl(pid);
     } else {
-        std::fprintf(stderr, "%s: no first frame: %s\n", p.label.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: no frame within 20 s\n", p.label.c_str());
     }
     kill(pid, SIGTERM);
     for (int i = 0; i < 300; ++i) {
@@ -124,7 +134,9 @@ bool run_once(Program& p, const std::string& windir) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    close(out[0]);
+    // The next run starts from the empty screen again.
+    for (int i = 0; i < 500 && middle_pixel() != before; ++i)
+        usleep(2000);
     return ok;
 }
 
@@ -146,8 +158,10 @@ double spread(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-        std::printf("bench_startup_frame needs a display: xvfb-run -s '-screen 0 1920x1080x24' %s\n",
+    g_x = XOpenDisplay(nullptr);
+    if (!g_x) {
+        std::printf("bench_startup_frame needs a display: xvfb-run -s '-screen 0 1920x1080x24 -br' "
+                    "%s\n",
                     argv[0]);
         return 0;
     }
@@ -161,11 +175,24 @@ int main(int argc, char** argv) {
     mkdir((windir + "/run").c_str(), 0700);
 
     std::vector<Program> programs;
-    programs.push_back({"trivial SDL2, window surface", {ZYM_BENCH_ANCHOR, "surface"}});
-    programs.push_back({"trivial SDL2, renderer", {ZYM_BENCH_ANCHOR, "renderer"}});
-    programs.push_back({"calendar", {ZYM_BENCH_CALENDAR}, true});
+    // Every calendar full screen, whatever its default.
+    const std::string full = "[Desktop]\nFullScreen=1\n";
+    auto add = [&](std::string label, std::vector<std::string> args, std::string ini) {
+        Program p;
+        p.label = std::move(label);
+        p.argv = std::move(args);
+        p.calendar = !ini.empty();
+        p.ini = std::move(ini);
+        programs.push_back(std::move(p));
+    };
+    add("trivial SDL2, window surface", {ZYM_BENCH_ANCHOR, "surface"}, "");
+    add("trivial SDL2, renderer", {ZYM_BENCH_ANCHOR, "renderer"}, "");
+    // Its own window, shown once the program has made it.
+    add("calendar", {ZYM_BENCH_CALENDAR}, full);
+    // The whole screen in one window, shown when the screen opens.
+    add("calendar, SingleWindow=1", {ZYM_BENCH_CALENDAR}, full + "SingleWindow=1\n");
     if (argc > 2)
-        programs.push_back({std::string("calendar ") + argv[2], {argv[2]}, true});
+        add(std::string("calendar ") + argv[2], {argv[2]}, full);
     for (int round = 0; round < runs; ++round)
         for (auto& p : programs)
             run_once(p, windir);
@@ -174,12 +201,13 @@ int main(int argc, char** argv) {
                 runs);
     std::printf("%-40s %10s %10s %10s %6s\n", "program", "ms", "IQR ms", "RSS MB", "OpenGL");
     for (auto& p : programs)
-        std::printf("%-40s %10.1f %10.1f %10.1f %6s\n", p.label.c_str(), median(p.ms),
-                    spread(p.ms), median(p.rss_mb), p.gl ? "yes" : "no");
+        std::printf("%-40s %10.1f %10.1f %10.1f %6s\n", p.label.c_str(), median(p.ms), spread(p.ms),
+                    median(p.rss_mb), p.gl ? "yes" : "no");
     const double anchor = median(programs[0].ms);
     if (anchor > 0)
-        std::printf("calendar / trivial SDL2 (window surface): %.2fx\n",
-                    median(programs[2].ms) / anchor);
+        for (size_t i = 2; i < programs.size(); ++i)
+            std::printf("%s / trivial SDL2 (window surface): %.2fx\n", programs[i].label.c_str(),
+                        median(programs[i].ms) / anchor);
     std::string cleanup = "rm -rf '" + windir + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -221,12 +221,12 @@ bool to_screen(Uint32 window_id, int x, int y, int& sx, int& sy) {
     if (!n)
         return false;
     if (!single() && unscaled(*n)) {
-        // Desktop pixels are screen pixels: this holds while the window is
-        // being dragged and its rectangle runs ahead of the desktop's.
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(n->window, &wx, &wy);
-        sx = wx + x;
-        sy = wy + y;
+        // Desktop pixels are screen pixels. The pointer's own position
+        // holds while a window is being dragged: the event's is relative to
+        // where the window was when it was made.
+        (void)x;
+        (void)y;
+        SDL_GetGlobalMouseState(&sx, &sy);
     } else {
         sx = n->src.left + static_cast<int>(std::floor((x - n->off_x) / n->k));
         sy = n->src.top + static_cast<int>(std::floor((y - n->off_y) / n->k));
@@ -642,8 +642,9 @@ void warp_now() {
     SDL_WarpMouseGlobal(x, y);
 }
 
-// F11: a window covering the screen goes full screen or into a window of
-// its own, and the choice is kept for the next start.
+// F11: a window covering the screen (the single window, or a program's
+// window over all of it) goes full screen or into a window of its own, and
+// the choice is kept for the next start.
 void toggle_full_screen() {
     auto& s = st();
     s.config.full_screen = !s.config.full_screen;
@@ -787,7 +788,8 @@ bool handle_request(int code) {
 }
 
 bool handle(const SDL_Event& e) {
-    if (e.type == st().event_type)
+    auto& s = st();
+    if (e.type == s.event_type)
         return handle_request(e.user.code);
     switch (e.type) {
     case SDL_MOUSEMOTION: {
@@ -804,8 +806,12 @@ bool handle(const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // F11 is the screen's while a window covers it; else the
+        // program's, as any key.
         if (e.key.keysym.sym == SDLK_F11 &&
-            !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI))) {
+            !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) &&
+            std::any_of(s.natives.begin(), s.natives.end(),
+                        [](const std::unique_ptr<Native>& n) { return n->fills; })) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 toggle_full_screen();
                 present(true);

@@ -3,11 +3,11 @@
 # manager (openbox, started here inside xvfb-run): the demonstration
 # program's window where the program put it, with its title; moved by the
 # window manager, the program sees it moved (GetWindowRect) and its clicks
-# land; another program's window deactivates it (WM_NCACTIVATE and
+# land; dragged by its caption, the desktop window follows to the pixel; another program's window deactivates it (WM_NCACTIVATE and
 # WM_ACTIVATE 0) and a click activates it again; its message box is a
 # desktop window of its own, above it, and Alt+F4 closes it; the player's
 # window is titled "MIDI Player" with its icon and its class, and Alt+F4
-# ends it. Then the logical pixels per inch against Xft.dpi and LogPixels.
+# ends it. F11 is left to a program without a window covering the screen. Then the logical pixels per inch against Xft.dpi and LogPixels.
 #   native_windows_test.sh DEMO PLAYER OUTPUT_DIR
 set -u
 demo=$1
@@ -54,6 +54,22 @@ xdotool mousemove --window "$win" 100 80 click 1
 wait_for 10 "the click after the move did not land at client (99, 60)" \
     "grep -q 'win16demo: click 1 at 99, 60' '$out/demo.log'"
 
+# Dragged by its own caption: the desktop window goes where the program's
+# goes, to the pixel.
+xdotool mousemove 400 210 mousedown 1
+for step in 1 2 3 4 5 6; do
+    xdotool mousemove $((400 + step * 20)) $((210 + step * 10))
+    sleep 0.05
+done
+xdotool mouseup 1
+wait_for 10 "the caption's drag did not move the window to 420, 260" \
+    "grep -q 'win16demo: window at 420, 260' '$out/demo.log'"
+wait_for 10 "the desktop window did not follow the drag to 420, 260" \
+    "xwininfo -id $win | grep -q 'Absolute upper-left X:  420' && xwininfo -id $win | grep -q 'Absolute upper-left Y:  260'"
+xdotool windowmove "$win" 300 200
+wait_for 10 "the program did not see its window moved back to 300, 200" \
+    "[ \$(grep -c 'win16demo: window at 300, 200' '$out/demo.log') -ge 2 ]"
+
 # Another program's window takes the focus: ours is deactivated.
 : >"$out/demo-activation.log"
 "$player" >"$out/player.log" 2>&1 &
@@ -70,6 +86,13 @@ wait_for 10 "a click did not activate the demo again" \
     "tail -n +$((lines + 1)) '$out/demo.log' | grep -q 'win16demo: WM_ACTIVATE [12]'"
 wait_for 10 "the click that activated the demo did not reach it" \
     "grep -q 'win16demo: click 2 at' '$out/demo.log'"
+
+# F11 belongs to the program when no window covers the screen: nothing
+# goes full screen and WIN.INI is left alone.
+xdotool key F11
+sleep 0.5
+grep -qs FullScreen "$out/windir/WIN.INI" && fail "F11 in a program without a full-screen window wrote $(cat "$out/windir/WIN.INI")"
+xwininfo -id "$win" | grep -q 'Width: 480' || fail "F11 changed the demo's window: $(xwininfo -id "$win" | grep -E 'Width|Height')"
 
 # Its message box: a desktop window of its own, above it, that Alt+F4 closes.
 xdotool key --window "$win" m

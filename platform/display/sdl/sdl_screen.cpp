@@ -124,6 +124,7 @@ struct SdlState {
 
     std::atomic<bool> damage_posted{false};
     std::atomic<bool> lost{false};
+    std::atomic<bool> closing{false};
 
     // On X11 the pump waits on the display's connection and on wake_fd
     // itself, and other threads leave their requests here: they never touch
@@ -141,6 +142,21 @@ SdlState& st() {
     static auto* s = new SdlState;
     return *s;
 }
+
+// The system lock for the pump, unless the session is over: at the
+// process's end the window manager's state goes away, and the pump must
+// touch none of it (it may be left running for a while).
+class PumpLock {
+public:
+    PumpLock() {
+        if (!st().closing.load())
+            m_lock.emplace();
+    }
+    explicit operator bool() const { return m_lock && !st().closing.load(); }
+
+private:
+    std::optional<kernel::SystemLockGuard> m_lock;
+};
 
 void push(UserCode code) {
     auto& s = st();
@@ -224,9 +240,12 @@ bool to_screen(Uint32 window_id, int x, int y, int& sx, int& sy) {
         // Desktop pixels are screen pixels. The pointer's own position
         // holds while a window is being dragged: the event's is relative to
         // where the window was when it was made.
-        (void)x;
-        (void)y;
-        SDL_GetGlobalMouseState(&sx, &sy);
+        if (!x11_pointer(sx, sy)) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(n->window, &wx, &wy);
+            sx = wx + x;
+            sy = wy + y;
+        }
     } else {
         sx = n->src.left + static_cast<int>(std::floor((x - n->off_x) / n->k));
         sy = n->src.top + static_cast<int>(std::floor((y - n->off_y) / n->k));
@@ -440,7 +459,9 @@ void sync_windows() {
     Snapshot snap;
     std::vector<std::pair<HWND, user::CursorImage>> icons; // of the windows to make
     {
-        kernel::SystemLockGuard lock;
+        PumpLock lock;
+        if (!lock)
+            return;
         snap = take_snapshot();
         for (const Wanted& want : snap.windows)
             if (!native_of(want.hwnd) && want.icon && !want.menu)
@@ -542,7 +563,9 @@ void present(bool everything) {
             targets.push_back(Target{n.get(), surface, {}});
     const gdi::DeviceRect screen{0, 0, s.config.width, s.config.height};
     {
-        kernel::SystemLockGuard lock;
+        PumpLock lock;
+        if (!lock)
+            return;
         gdi::RectList damage = gdi::take_screen_damage();
         for (Target& t : targets) {
             Native& n = *t.n;
@@ -649,7 +672,9 @@ void toggle_full_screen() {
     auto& s = st();
     s.config.full_screen = !s.config.full_screen;
     {
-        kernel::SystemLockGuard lock;
+        PumpLock lock;
+        if (!lock)
+            return;
         WriteProfileString("Desktop", "FullScreen", s.config.full_screen ? "1" : "0");
     }
     for (auto& n : s.natives) {
@@ -676,8 +701,8 @@ void check_focus() {
     SDL_Window* focused = SDL_GetKeyboardFocus();
     if (focused && native_by_id(SDL_GetWindowID(focused)))
         return;
-    kernel::SystemLockGuard lock;
-    user::inject_desktop_focus(false);
+    if (PumpLock lock; lock)
+        user::inject_desktop_focus(false);
 }
 
 void window_event(const SDL_WindowEvent& e) {
@@ -688,15 +713,17 @@ void window_event(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
         if (n->menu)
             break;
-        kernel::SystemLockGuard lock;
-        user::inject_desktop_focus(true, n->hwnd);
+        if (PumpLock lock; lock)
+            user::inject_desktop_focus(true, n->hwnd);
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_LOST:
         push(kFocusCheck);
         break;
     case SDL_WINDOWEVENT_CLOSE: {
-        kernel::SystemLockGuard lock;
+        PumpLock lock;
+        if (!lock)
+            break;
         if (!n->hwnd) {
             user::request_close_main_windows();
         } else if (!n->menu) {
@@ -720,8 +747,8 @@ void window_event(const SDL_WindowEvent& e) {
         }
         n->x = e.data1;
         n->y = e.data2;
-        kernel::SystemLockGuard lock;
-        user::inject_window_moved(n->hwnd, e.data1, e.data2);
+        if (PumpLock lock; lock)
+            user::inject_window_moved(n->hwnd, e.data1, e.data2);
         break;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -751,7 +778,9 @@ void mouse_button(const SDL_MouseButtonEvent& e) {
                           : e.button == SDL_BUTTON_MIDDLE ? user::MouseButton::Middle
                                                           : user::MouseButton::Left;
     Native* n = native_by_id(e.windowID);
-    kernel::SystemLockGuard lock;
+    PumpLock lock;
+    if (!lock)
+        return;
     auto& us = user::state();
     if (e.type == SDL_MOUSEBUTTONDOWN && n && n->hwnd && !n->menu && !us.capture &&
         (!us.active || user::top_level_of(us.active)->hwnd != n->hwnd)) {
@@ -796,8 +825,8 @@ bool handle(const SDL_Event& e) {
         int x, y;
         if (!to_screen(e.motion.windowID, e.motion.x, e.motion.y, x, y))
             break;
-        kernel::SystemLockGuard lock;
-        user::inject_mouse_move(x, y);
+        if (PumpLock lock; lock)
+            user::inject_mouse_move(x, y);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -819,18 +848,17 @@ bool handle(const SDL_Event& e) {
             break;
         }
         int vk = virtual_key_of(e.key.keysym.sym);
-        if (vk) {
-            kernel::SystemLockGuard lock;
+        if (PumpLock lock; vk && lock)
             user::inject_key(vk, e.type == SDL_KEYDOWN);
-        }
         break;
     }
     case SDL_DROPFILE: {
         std::string file = e.drop.file ? e.drop.file : "";
         SDL_free(e.drop.file);
-        kernel::SystemLockGuard lock;
-        POINT p = user::cursor_position();
-        user::inject_drop(p.x, p.y, {file});
+        if (PumpLock lock; lock) {
+            POINT p = user::cursor_position();
+            user::inject_drop(p.x, p.y, {file});
+        }
         break;
     }
     case SDL_WINDOWEVENT:
@@ -1038,6 +1066,7 @@ void show(const gdi::Surface& framebuffer) {
 
 void close() {
     auto& s = st();
+    s.closing.store(true);
     if (!s.pump.joinable())
         return;
     // A display that went away, or one that stops answering, must not hold

@@ -68,6 +68,16 @@ int x11_watch(SDL_Window* window) {
     return ConnectionNumber(g_display);
 }
 
+bool x11_pointer(int& x, int& y) {
+    if (!g_display)
+        return false;
+    ::Window root, child;
+    int wx, wy;
+    unsigned int mask;
+    return XQueryPointer(g_display, DefaultRootWindow(g_display), &root, &child, &x, &y, &wx, &wy,
+                         &mask) != 0;
+}
+
 void x11_flush() {
     if (g_display)
         XFlush(g_display);

@@ -15,6 +15,17 @@ int16_t DayFromScreenPoint(int16_t x, int16_t y, int16_t width, int16_t height) 
     return static_cast<int16_t>(GRID_COLUMNS * row + column);
 }
 
+DayCell DayCellOf(int16_t index, int16_t width, int16_t height) {
+    // Column c holds the x with c <= 5x/width < c + 1: from the first x at
+    // or above c * width / 5.
+    auto edge = [](int32_t k, int32_t size, int32_t parts) {
+        return static_cast<int16_t>((k * size + parts - 1) / parts);
+    };
+    const int32_t column = index % GRID_COLUMNS, row = index / GRID_COLUMNS;
+    return DayCell{edge(column, width, GRID_COLUMNS), edge(row, height, GRID_ROWS),
+                   edge(column + 1, width, GRID_COLUMNS), edge(row + 1, height, GRID_ROWS)};
+}
+
 int LoadDayVerse(HINSTANCE instance, int16_t verseBase, int16_t index, char* verse, char* rest) {
     verse[0] = rest[0] = '\0';
     if (index < 0 || index >= DAY_COUNT)

@@ -27,6 +27,14 @@ constexpr int16_t CALENDAR_YEAR = 1995;
 // width x height pixels, or NO_DAY when the point is off that screen.
 int16_t DayFromScreenPoint(int16_t x, int16_t y, int16_t width, int16_t height);
 
+// The cell of day `index` (0..24) on a screen of width x height pixels:
+// exactly the points DayFromScreenPoint gives that day, right and bottom
+// exclusive.
+struct DayCell {
+    int16_t left, top, right, bottom;
+};
+DayCell DayCellOf(int16_t index, int16_t width, int16_t height);
+
 // The verse of day `index` in the translation starting at `verseBase`:
 // its first string, then its continuation if there is one. Both buffers
 // hold VERSE_BUFFER characters; the verse ends up in `verse`, `rest` is

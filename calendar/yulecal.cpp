@@ -149,8 +149,11 @@ int16_t DayFromPoint(HWND window, LPARAM lParam) {
     return DayFromScreenPoint(point.x, point.y, ScreenWidth, ScreenHeight);
 }
 
+void DrawFocusFrame(HWND window);
+
 LRESULT OnPaint(HWND window, UINT, WPARAM, LPARAM) {
     PAINTDIB(window, Picture, PicturePalette, PAINTDIB_STRETCHED, ScreenWidth, ScreenHeight);
+    DrawFocusFrame(window);
     return 0;
 }
 
@@ -164,19 +167,104 @@ LRESULT OnSetCursor(HWND, UINT, WPARAM, LPARAM) {
     return 1;
 }
 
+// ---- keyboard access to the days -----------------------------------------------
+
+// The day the arrow keys are on, from day 1; its frame shows from the first
+// arrow key on, so that a mouse user never sees it.
+int16_t FocusDay = 0;
+bool FocusShown = false;
+
+RECT FocusCell() {
+    const DayCell cell = DayCellOf(FocusDay, ScreenWidth, ScreenHeight);
+    RECT r = {cell.left, cell.top, cell.right, cell.bottom};
+    return r;
+}
+
+// A white and a black band inside the cell, so that the frame shows on any
+// part of the picture.
+void DrawFocusFrame(HWND window) {
+    if (!FocusShown)
+        return;
+    HDC dc = GetDC(window);
+    RECT r = FocusCell();
+    for (COLORREF color : {WHITE, COLORREF(0)}) {
+        HBRUSH brush = CreateSolidBrush(color);
+        for (int i = 0; i < 2; ++i) {
+            InflateRect(&r, -1, -1);
+            FrameRect(dc, &r, brush);
+        }
+        DeleteObject(brush);
+    }
+    ReleaseDC(window, dc);
+}
+
+void OpenDay(HWND window, int16_t index);
+
+LRESULT OnKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    int16_t next = FocusDay;
+    switch (wParam) {
+    case VK_LEFT:
+        next = FocusDay > 0 ? int16_t(FocusDay - 1) : FocusDay;
+        break;
+    case VK_RIGHT:
+        next = FocusDay < DAY_COUNT - 1 ? int16_t(FocusDay + 1) : FocusDay;
+        break;
+    case VK_UP:
+        next = FocusDay >= GRID_COLUMNS ? int16_t(FocusDay - GRID_COLUMNS) : FocusDay;
+        break;
+    case VK_DOWN:
+        next = FocusDay + GRID_COLUMNS < DAY_COUNT ? int16_t(FocusDay + GRID_COLUMNS) : FocusDay;
+        break;
+    case VK_RETURN:
+    case VK_SPACE:
+        // Before any arrow key there is no frame to say which day would
+        // open: the key shows it first.
+        if (FocusShown) {
+            MSG typed;
+            PeekMessage(&typed, window, WM_CHAR, WM_CHAR, PM_REMOVE); // the key's character
+            OpenDay(window, FocusDay);
+            return 0;
+        }
+        break;
+    default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+    RECT old = FocusCell();
+    InvalidateRect(window, &old, FALSE);
+    FocusDay = next;
+    FocusShown = true;
+    RECT now = FocusCell();
+    InvalidateRect(window, &now, FALSE);
+    return 0;
+}
+
 LRESULT OnOpenDay(HWND window, UINT, WPARAM, LPARAM lParam) {
     // A point off the screen measured at start-up (the display changed
     // since) opens nothing and changes nothing.
     const int16_t index = DayFromPoint(window, lParam);
     if (index == NO_DAY)
         return 0;
+    // The arrow keys go on from the day clicked.
+    if (FocusShown && index != FocusDay) {
+        RECT old = FocusCell();
+        InvalidateRect(window, &old, FALSE);
+        FocusDay = index;
+        RECT now = FocusCell();
+        InvalidateRect(window, &now, FALSE);
+    }
+    FocusDay = index;
+    OpenDay(window, index);
+    return 0;
+}
+
+// A day's verse and carol, as a click or Enter opens it.
+void OpenDay(HWND window, int16_t index) {
     AlbumMode = 0;
     LoadDayVerse(Instance, VerseBase, index, VerseText, VerseRest);
     if (Dll()->portsOpen)
         PlayCarol(WORD(CAROL_FIRST_ID + index), DWORD(CarolEventCounts[index]));
     FormatDayCaption(index, Caption);
     MessageBox(window, VerseText, Caption, MB_OK);
-    return 0;
 }
 
 LRESULT OnPopupMenu(HWND window, UINT, WPARAM, LPARAM lParam) {
@@ -364,6 +452,7 @@ const Row MessageTable[] = {
     {WM_CLOSE, OnClose},           {WM_QUERYENDSESSION, OnClose},   {WM_LBUTTONDOWN, OnOpenDay},
     {WM_RBUTTONDOWN, OnPopupMenu}, {WM_DESTROY, OnDestroy},         {WM_MOUSEMOVE, OnMouseMove},
     {WM_SETCURSOR, OnSetCursor},   {WM_ACTIVATEAPP, OnActivateApp}, {ZYM_SONGDONE, OnSongDone},
+    {WM_KEYDOWN, OnKeyDown},
 };
 
 LRESULT CALLBACK CalendarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -489,8 +578,12 @@ bool StartUp() {
         MessageBox(window, text, APP_NAME, MB_OK | MB_ICONSTOP);
         InvalidateRect(window, nullptr, FALSE);
     }
-    if (DialogBox(Instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0)
-        return false;
+    if (DialogBox(Instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0) {
+        // A welcome cut short by the end of the session is no failure: the
+        // loop takes the quit and the program ends as it always does.
+        MSG quit;
+        return PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_NOREMOVE | PM_NOYIELD);
+    }
     InvalidateRect(window, nullptr, FALSE);
     return true;
 }
@@ -579,4 +672,5 @@ const char* const kImports[] = {"ZYMCORE"};
 
 } // namespace
 
-WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = CalendarMain);
+WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = CalendarMain,
+             .single_instance = true);

@@ -131,9 +131,12 @@ void paint(HWND hwnd) {
         wsprintf(line, "Length: %lu:%02lu", seconds / 60, seconds % 60);
         TextOut(dc, 12, y, line, lstrlen(line));
     } else {
-        lstrcpy(line, "No song loaded: choose Load MIDI File, or drop a .mid file here.");
+        // Two lines, so that the hint fits the window at any screen density.
+        lstrcpy(line, "No song loaded.");
         TextOut(dc, 12, y, line, lstrlen(line));
         y += step;
+        lstrcpy(line, "Choose Load MIDI File, or drop a .mid file here.");
+        TextOut(dc, 12, y, line, lstrlen(line));
     }
     y += step;
     const char* state = !b->portsOpen ? "MIDI output ports closed"
@@ -184,6 +187,12 @@ BOOL CALLBACK directories_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     if (message == WM_INITDIALOG) {
         SetDlgItemText(dialog, 106, g.midiDir);
         SetDlgItemText(dialog, 107, g.sysexDir);
+        // The player keeps two kinds of directory: the template's further
+        // rows (labels 103 to 105, fields 108 to 110) are not shown.
+        for (int id = 103; id <= 105; ++id) {
+            ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+            ShowWindow(GetDlgItem(dialog, id + 5), SW_HIDE);
+        }
         return PROCDLGBOXTOOLBAR(g.app, dialog, message, wParam);
     }
     if (message == WM_COMMAND && wParam == IDOK) {
@@ -308,6 +317,15 @@ bool command(HWND hwnd, WPARAM id) {
         CheckMenuItem(g.menu, IDM_PLAYER_REPEAT,
                       MF_BYCOMMAND | (g.repeat ? MF_CHECKED : MF_UNCHECKED));
         break;
+    case IDM_PLAYER_HELP:
+        WinHelp(hwnd, g.app->helpFile, HELP_INDEX, 0);
+        return true;
+    case IDM_PLAYER_HELP_SEARCH:
+        WinHelp(hwnd, g.app->helpFile, HELP_PARTIALKEY, reinterpret_cast<DWORD_PTR>(""));
+        return true;
+    case IDM_PLAYER_HELP_ON_HELP:
+        WinHelp(hwnd, g.app->helpFile, HELP_HELPONHELP, 0);
+        return true;
     case IDM_PLAYER_ABOUT:
         DialogBoxParam(g.core,
                        MAKEINTRESOURCE(b->logPixelsX <= 96 ? ABOUT_DIALOG : ABOUT_DIALOG_LARGE),
@@ -321,7 +339,16 @@ bool command(HWND hwnd, WPARAM id) {
 }
 
 LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g.app && message == block()->registeredMessage && message) {
+    // Before the AppBlock exists and after it has gone the window only
+    // gets the system's answers.
+    if (!g.app) {
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+    if (message == block()->registeredMessage && message) {
         if (wParam == REGMSG_SEQCHANGED) {
             GETAPPOUTSEQ(g.app, kSlot, kName);
             UPDATEMENUANDTOOLBAR(UMT_TRANSPORT, 0, g.app);
@@ -363,7 +390,7 @@ LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_SIZE:
-        if (g.app && g.app->hwndToolbar) {
+        if (g.app->hwndToolbar) {
             SendMessage(g.app->hwndToolbar, WM_SIZE, wParam, lParam);
         }
         return 0;
@@ -374,6 +401,7 @@ LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
+        WinHelp(hwnd, g.app->helpFile, HELP_QUIT, 0);
         TERMDLL(hwnd, g.app->hwndToolbar);
         PostQuitMessage(0);
         return 0;
@@ -421,10 +449,15 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     g.app->dllBlock = GETDLLBLOCKADDR();
     WAITFORDLLSTOINIT(g.app->dllBlock);
     if (!block()->initOk || block()->locked) {
-        MessageBox(HWND{},
-                   block()->locked ? "Another MIDI program is busy; try again shortly."
-                                   : "The MIDI framework could not start.",
-                   kName, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        // A wait cut short by the end of the session is no failure to tell.
+        MSG quit;
+        if (!PeekMessage(&quit, HWND{}, WM_QUIT, WM_QUIT, PM_NOREMOVE | PM_NOYIELD)) {
+            MessageBox(HWND{},
+                       block()->locked ? "Another MIDI program is busy; try again shortly."
+                                       : "The MIDI framework could not start.",
+                       kName, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        }
+        g.app = nullptr;
         GlobalUnlock(memory);
         GlobalFree(memory);
         return 0;
@@ -456,6 +489,9 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     if (INITEDITOR(g.app, kSlot, kName) == 1030) {
         lstrcpy(g.status, "No MIDI input devices: MIDI Thru is not available.");
     }
+    // The menu INITEDITOR completed is the window's menu bar, the toolbar
+    // under it; the window's destruction takes the menu with it.
+    SetMenu(hwnd, g.menu);
     SETUPAPPTOOLBAR(instance, g.app);
     read_directories();
     DragAcceptFiles(hwnd, TRUE);
@@ -475,9 +511,13 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
             DispatchMessage(&msg);
         }
     }
-    if (g.menu) {
-        DestroyMenu(g.menu);
+    // A loop ended from outside (the session closing) leaves the window:
+    // it goes, with its menu, and tells the framework, while the AppBlock is
+    // still there.
+    if (IsWindow(hwnd)) {
+        DestroyWindow(hwnd);
     }
+    g.app = nullptr;
     GlobalUnlock(memory);
     GlobalFree(memory);
     return msg.wParam;

@@ -14,4 +14,9 @@ constexpr UINT IDM_PLAYER_REPEAT = IDM_PROGRAM_2;
 constexpr UINT IDM_PLAYER_STOP = IDM_PROGRAM_3;
 constexpr UINT IDM_PLAYER_DIRECTORIES = IDM_SETUP_ANCHOR;
 constexpr UINT IDM_PLAYER_SLOTS = 1740;
-constexpr UINT IDM_PLAYER_ABOUT = IDM_PROGRAM_ABOUT;
+// The toolbar's question mark stands on the program's About anchor: in
+// the player it opens the help's contents, and About has a number of its own.
+constexpr UINT IDM_PLAYER_HELP = IDM_PROGRAM_ABOUT;
+constexpr UINT IDM_PLAYER_ABOUT = 1741;
+constexpr UINT IDM_PLAYER_HELP_SEARCH = 1742;
+constexpr UINT IDM_PLAYER_HELP_ON_HELP = 1743;

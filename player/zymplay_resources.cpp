@@ -22,6 +22,10 @@ constexpr MenuTemplateItem kSetup[] = {
     {MF_STRING, IDM_PLAYER_SLOTS, "Port &Slots..."},
 };
 constexpr MenuTemplateItem kHelp[] = {
+    {MF_STRING, IDM_PLAYER_HELP, "&Contents\tF1"},
+    {MF_STRING, IDM_PLAYER_HELP_SEARCH, "&Search for Help on..."},
+    {MF_STRING, IDM_PLAYER_HELP_ON_HELP, "&How to Use Help"},
+    {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, IDM_PLAYER_ABOUT, "&About MIDI Player..."},
 };
 // The MIDI placeholder becomes the framework's "&MIDI" menu.
@@ -36,6 +40,7 @@ constexpr ACCEL kKeys[] = {
     {FVIRTKEY | FCONTROL, 'P', IDM_PLAYPAUSE}, {FVIRTKEY | FCONTROL, 'R', IDM_REWIND},
     {FVIRTKEY | FCONTROL, 'T', IDM_THRU},      {FVIRTKEY | FCONTROL, 'L', IDM_LOCAL},
     {FVIRTKEY | FCONTROL, VK_F1, IDM_PANIC},   {FVIRTKEY | FCONTROL, 'M', IDM_LOADMIDIFILE},
+    {FVIRTKEY, VK_F1, IDM_PLAYER_HELP},
 };
 constexpr AcceleratorTable kAccelerators = accelerator_table(kKeys);
 

@@ -194,7 +194,7 @@ void port_out_flush(MidiOutRecord* port) {
 
 WORD port_out_silence(MidiOutRecord* port) {
     for (WORD key = 0; key < 128; ++key) {
-        const WORD channels = port->noteTable[key].load(std::memory_order_relaxed);
+        const WORD channels = port->noteTable[key].exchange(0, std::memory_order_relaxed);
         for (WORD channel = 0; channel < 16; ++channel) {
             if (channels & (1u << channel)) {
                 midiOutShortMsg(port->hMidiOut, 0x90u | channel | (DWORD{key} << 8));

@@ -434,6 +434,17 @@ extern "C" void STARTSYNC(SyncRecord* sync) {
     }
     sync_unlock(sync);
     RESTARTSYNC(sync);
+    if (sync->mode == SYNCMODE_INTERNAL) {
+        // What is due at the start goes out with Start, not a period later.
+        sync_lock(sync);
+        if (sync->syncState.load() & SYNC_RUNNING) {
+            const DWORD position = sync->position.load(std::memory_order_relaxed);
+            for (MidiOutRecord** entry = sync->outputs; *entry; ++entry) {
+                dispatch_port(sync, *entry, position);
+            }
+        }
+        sync_unlock(sync);
+    }
 }
 
 extern "C" void RESTARTSYNC(SyncRecord* sync) {

@@ -27,15 +27,22 @@ struct Imports {
     void (*colorLudBackground)();
 };
 
+// How often the host looks whether the clients have gone, once the
+// session ends.
+constexpr UINT CLIENT_CHECK_MS = 10;
+
 // The task's data: set up in WinMain, never by static initialisers.
 Imports g_imports;
 HWND g_hwnd;
+HINSTANCE g_core;
+bool g_terminated;
 
 bool bind_imports() {
     HINSTANCE core = HINSTANCE(GetModuleHandle("ZYMCORE"));
     if (!core) {
         return false;
     }
+    g_core = core;
     struct Row {
         const char* name;
         FARPROC* slot;
@@ -86,6 +93,7 @@ LRESULT on_togglethru(HWND) {
 // The last client has gone: the library shuts the MIDI side down inside
 // this task, then the task ends.
 LRESULT on_terminate(HWND hwnd) {
+    g_terminated = true;
     g_imports.termDll(HWND(), HWND());
     DestroyWindow(hwnd);
     return 0;
@@ -114,6 +122,32 @@ LRESULT task_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// The session ended (the loop got its quit from outside) before the last
+// client asked the library to end: the library ends here all the same, once
+// the clients have gone, so that the music is silenced, the ports closed
+// and the configuration saved. A client that still asks meanwhile
+// (TASKMSG_TERMINATE) gets its answer in the loop below.
+void finish_with_session() {
+    const UINT timer = SetTimer(HWND(), 0, CLIENT_CHECK_MS, nullptr);
+    MSG msg;
+    while (!g_terminated && GetModuleUsage(g_core) > 1) {
+        if (GetMessage(&msg, HWND(), 0, 0) && msg.hwnd) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    if (timer) {
+        KillTimer(HWND(), timer);
+    }
+    if (!g_terminated) {
+        g_terminated = true;
+        g_imports.termDll(HWND(), HWND());
+        if (IsWindow(g_hwnd)) {
+            DestroyWindow(g_hwnd);
+        }
+    }
+}
+
 int task_main(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
     // One host task per session: a copy in another process serves that
     // process's framework and is none of this one's business, so only an
@@ -124,6 +158,8 @@ int task_main(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
     }
     g_hwnd = HWND();
     g_imports = {};
+    g_core = HINSTANCE();
+    g_terminated = false;
     if (!bind_imports()) {
         return 0;
     }
@@ -150,7 +186,11 @@ int task_main(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    return msg.wParam;
+    const WPARAM code = msg.wParam;
+    if (!g_terminated) {
+        finish_with_session();
+    }
+    return code;
 }
 
 const char* const kImports[] = {"ZYMCORE"};

@@ -28,8 +28,22 @@ struct CoreLibrary {
     // writes back what was read (and what changed since), never the empty
     // state of an initialisation that stopped before reading them.
     bool settingsLoaded;
+    // What the user did not change is saved as it was read: the sequence
+    // text and the thru input's id as ZYMMIDI.INI gave them (a port that is
+    // absent for one run keeps its place), and what they became at start-up,
+    // to tell a change by the user from the start-up's own fallbacks.
+    char sequenceRead[sizeof(DllBlock::outputSequence)];
+    char sequenceStarted[sizeof(DllBlock::outputSequence)];
+    bool thruInSaved; // ZYMMIDI.INI has an InThru
+    WORD thruInRead;
+    WORD thruInStarted;
     // The client whose TERMDLL asked the host task to end.
     HTASK endingClient;
+    // Set by the panic around its reopening: TASKOPENOUT then keeps the
+    // ports that open and notes, by position, the error of each that did
+    // not (0 for the ports that opened).
+    bool keepOpenedPorts;
+    WORD openErrors[SEQ_MAX_PORTS];
 };
 
 extern CoreLibrary g_core;
@@ -45,8 +59,10 @@ int core_error_box(LPCSTR caption, UINT id);
 // The host program image in the private runtime directory: written whole
 // into path (CORE_PATH_SIZE bytes) from the library's resource; false when
 // the directory is not private to this user or the file cannot be created
-// as a new file of our own.
-bool write_host_image(HINSTANCE library, char* path);
+// as a new file of our own. A directory refused for what it is leaves a
+// sentence naming it and the cause in why (why_size bytes), else why is
+// empty.
+bool write_host_image(HINSTANCE library, char* path, char* why, int why_size);
 // Deletes the image and its session directory; only a file of our own.
 void remove_host_image(const char* path);
 

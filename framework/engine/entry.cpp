@@ -131,7 +131,8 @@ int zymcore_lib_main(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR)
 
     // The host program runs from the user's private runtime directory, in a
     // file this load has just created: nobody else can have put code there.
-    if (write_host_image(instance, g_core.taskExePath)) {
+    char why[2 * CORE_PATH_SIZE + 200];
+    if (write_host_image(instance, g_core.taskExePath, why, sizeof why)) {
         char command[CORE_PATH_SIZE + 2];
         wsprintf(command, "\"%s\"", g_core.taskExePath);
         const UINT started = WinExec(command, SW_HIDE);
@@ -141,7 +142,11 @@ int zymcore_lib_main(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR)
         }
         remove_host_image(g_core.taskExePath);
     }
-    temp_box("ZYMTASK Failed");
+    if (why[0]) {
+        _TEMPMSGBOX("ZYMTASK Failed\n\n%s", why);
+    } else {
+        temp_box("ZYMTASK Failed");
+    }
     zym_unregister_controls(instance);
     FREEGLOBALRAM(block);
     g_core.block = nullptr;
@@ -264,6 +269,7 @@ WORD INITDLL(HWND hwndTask) {
     APPLYOUTPUTSEQUENCE(block);
     if (!block->portsOpen) {
         lstrcpy(block->outputSequence, kNotConfigured);
+        lstrcpy(g_core.sequenceStarted, kNotConfigured);
         APPLYOUTPUTSEQUENCE(block);
     }
     if (!block->portsOpen) {
@@ -291,6 +297,12 @@ void WAITFORDLLSTOINIT(DllBlock* block) {
     MSG msg;
     while (!block->initDone) {
         if (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // The session ends: the client stops waiting, and its own
+                // loop gets the quit.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
             if (msg.hwnd || (msg.message != WM_TIMER && msg.message != WM_NULL)) {
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);

@@ -34,15 +34,37 @@ constexpr UINT HOST_IMAGE_ID = 102;
 constexpr const char* kImageName = "ZYMTEMP.Exe";
 
 // A directory that is this user's alone: created with mode 0700 when
-// missing; refused when it is a link, not a directory, another user's, or
-// open to others.
-bool private_directory(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
+// missing. One found as a link, not a directory, another user's or open to
+// others is refused, whatever its mode is now: anyone may have put files in
+// it. The refusal says which folder and why.
+bool private_directory(const std::string& dir, std::string& why) {
+    if (mkdir(dir.c_str(), 0700) == 0) {
+        return true;
     }
     struct stat st {};
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 07777) == 0700;
+    if (errno != EEXIST || lstat(dir.c_str(), &st) != 0) {
+        why = "The folder " + dir + " cannot be made: " + std::strerror(errno) + ".";
+        return false;
+    }
+    const char* cause = nullptr;
+    if (S_ISLNK(st.st_mode)) {
+        cause = "is a symbolic link";
+    } else if (!S_ISDIR(st.st_mode)) {
+        cause = "is not a folder";
+    } else if (st.st_uid != getuid()) {
+        cause = "belongs to another user";
+    } else if ((st.st_mode & 07777) != 0700) {
+        cause = "is open to others";
+    }
+    if (cause) {
+        char mode[8];
+        snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = "The folder " + dir + " " + cause + " (mode " + mode +
+              "), so what is in it cannot be trusted: the host program is not run from it. "
+              "Remove the folder to start again.";
+        return false;
+    }
+    return true;
 }
 
 std::string runtime_directory() {
@@ -114,15 +136,19 @@ bool write_all(int fd, const uint8_t* bytes, size_t size) {
 
 } // namespace
 
-bool write_host_image(HINSTANCE library, char* path) {
+bool write_host_image(HINSTANCE library, char* path, char* why, int why_size) {
     path[0] = '\0';
+    why[0] = '\0';
+    std::string refusal;
     const std::string base = runtime_directory();
-    if (!private_directory(base)) {
+    if (!private_directory(base, refusal)) {
+        lstrcpyn(why, refusal.c_str(), why_size);
         return false;
     }
     clear_dead_sessions(base);
     const std::string session = base + "/zymtask." + std::to_string(getpid());
-    if (!private_directory(session)) {
+    if (!private_directory(session, refusal)) {
+        lstrcpyn(why, refusal.c_str(), why_size);
         return false;
     }
     const std::string file = session + "/" + kImageName;

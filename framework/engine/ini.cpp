@@ -73,16 +73,30 @@ WORD ACCESSINIFILE(WORD operation, LPSTR text, WORD position, LPCSTR application
         const WORD inId =
             static_cast<WORD>(GetPrivateProfileInt(kGlobal, "InThru", 0, ZYM_INI_FILE));
         block->thruInDevice = FINDPORTARRAYSUBSCRIPT(block, inId, 0);
+        lstrcpy(g_core.sequenceRead, block->outputSequence);
+        lstrcpy(g_core.sequenceStarted, block->outputSequence);
+        char given[8];
+        g_core.thruInSaved =
+            GetPrivateProfileString(kGlobal, "InThru", "", given, sizeof given, ZYM_INI_FILE) > 0;
+        g_core.thruInRead = inId;
+        g_core.thruInStarted = block->thruInDevice;
         block->thruOutId =
             static_cast<WORD>(GetPrivateProfileInt(kGlobal, "OutThru", 0, ZYM_INI_FILE));
         block->thruOutIndex = FINDPORTARRAYSUBSCRIPT(block, block->thruOutId, 1);
         return 1;
     }
     case INIOP_WRITE_GLOBAL: {
-        WritePrivateProfileString(kGlobal, "ConfigOut", block->outputSequence, ZYM_INI_FILE);
+        // Unchanged since start-up: as read, with the ids of ports that were
+        // not there this time.
+        const bool sequenceKept = lstrcmp(block->outputSequence, g_core.sequenceStarted) == 0;
+        WritePrivateProfileString(kGlobal, "ConfigOut",
+                                  sequenceKept ? g_core.sequenceRead : block->outputSequence,
+                                  ZYM_INI_FILE);
         char name[MAXPNAMELEN];
         write_port_setting(kGlobal, "InThru",
-                           static_cast<int>(GETPORTNAME(block->thruInDevice, name, 0)));
+                           g_core.thruInSaved && block->thruInDevice == g_core.thruInStarted
+                               ? g_core.thruInRead
+                               : static_cast<int>(GETPORTNAME(block->thruInDevice, name, 0)));
         write_port_setting(kGlobal, "OutThru", block->thruOutId);
         return 1;
     }

@@ -12,125 +12,191 @@
 
 #include <cctype>
 
-constexpr WORD SMF_META_PORT = 0x21;
-// Events read from a track at a time while counting.
-constexpr DWORD LOADER_COUNT_CHUNK = 8000;
-constexpr UINT DROP_NAME_SIZE = 261; // 260 characters and the terminator
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
+
+// What a track's buffer holds at first: as many events as the track has
+// bytes (no event is shorter than a byte), up to this many; a longer track
+// grows it.
+constexpr DWORD LOADER_FIRST_RESERVE = DWORD{1} << 22;
+// The most events one position can hold (its buffer is one global block).
+constexpr DWORD LOADER_MAX_EVENTS = 0xFFFFFFFFu / sizeof(MidiEvent);
+constexpr UINT DROP_NAME_SIZE = 261;      // 260 characters and the terminator
+constexpr UINT LOADERR_WHICH_FILE = 1106; // the file, the error's text and why
 
 namespace {
 
+constexpr const char* kNoMemory = "there is not enough memory for the song's events";
+
+// Storage for a track's events. It is left uninitialised: the reader writes
+// every event the count covers, and pages it never reaches are never
+// touched.
+struct FreeEvents {
+    void operator()(MidiEvent* events) const { std::free(events); }
+};
+using EventStorage = std::unique_ptr<MidiEvent, FreeEvents>;
+
+EventStorage allocate_events(DWORD count) {
+    return EventStorage(static_cast<MidiEvent*>(std::malloc(size_t{count} * sizeof(MidiEvent))));
+}
+
+// Maps the pages of events[0, count) in one call instead of one fault each,
+// before they are written. Only advice: where the kernel does not take it
+// the pages fault in as they are written.
+void prefault(MidiEvent* events, DWORD count) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(events) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(events + count) + page - 1) & ~(page - 1);
+    if (end > first) {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    }
+}
+
+// Events decoded at a time into a track's storage: its pages are mapped a
+// step ahead, never more than a step beyond the track's end.
+constexpr DWORD LOADER_READ_STEP = 1 << 16;
+
+struct TrackEvents {
+    EventStorage data;
+    DWORD count = 0;
+};
+
 // What one load holds; everything here is released at its end.
 struct Load {
+    // Why the file was refused, for the message beside the error's text.
+    const char* detail = "";
     SmfRecord* smf = nullptr;
     WORD trackCount = 0;
     BYTE trackPort[LOADER_MAX_TRACKS] = {};
     WORD highest = 0;
-    MidiEvent* readBuffer = nullptr;
-    MidiEvent* mergeWork = nullptr;
+    // Each track's events, read once: the merge takes them from here.
+    TrackEvents events[LOADER_MAX_TRACKS];
 };
 
 void release(Load& load) {
     if (load.smf) {
         CLOSESMF(&load.smf);
     }
-    mff_free_events(load.readBuffer);
-    mff_free_events(load.mergeWork);
-    load.readBuffer = nullptr;
-    load.mergeWork = nullptr;
 }
 
-DWORD read_track(void* context, WORD track, MidiEvent* events, DWORD count) {
-    return READSMF(static_cast<SmfRecord*>(context), track, events, count);
-}
-
-void assign_ports(Load& load) {
-    for (WORD t = 0; t < load.trackCount; ++t) {
-        BYTE* data = nullptr;
-        DWORD length = 0;
-        // A port event without its data byte names no port.
-        if (READMETAEVENT(load.smf, t, SMF_META_PORT, &data, &length) >= 0 && data && length >= 1) {
-            load.trackPort[t] = data[0];
-            if (data[0] > load.highest) {
-                load.highest = data[0];
-            }
+// Reads the whole track; false when memory runs out or the track holds more
+// events than one buffer can.
+bool read_whole_track(Load& load, WORD track) {
+    TrackEvents& events = load.events[track];
+    const DWORD bytes = load.smf->tracks[track].chunkLength;
+    DWORD capacity = std::min(bytes, LOADER_FIRST_RESERVE - 1) + 1;
+    events.data = allocate_events(capacity);
+    for (;;) {
+        if (!events.data) {
+            return false;
         }
-    }
-    if (load.highest > LOADER_MAX_POSITION) {
-        load.highest = LOADER_MAX_POSITION;
-    }
-}
-
-// Counts the events of every track on a position the sequence can have;
-// the largest number of tracks on one position.
-WORD count_events(Load& load, DllBlock* block) {
-    WORD perPosition[LOADER_MAX_POSITION + 1] = {};
-    for (WORD t = 0; t < load.trackCount; ++t) {
-        const BYTE position = load.trackPort[t];
-        if (position > LOADER_MAX_POSITION) {
+        const DWORD room = std::min(capacity - events.count, LOADER_READ_STEP);
+        MidiEvent* const at = events.data.get() + events.count;
+        prefault(at, room);
+        const DWORD n = READSMF(load.smf, track, at, room);
+        events.count += n;
+        if (events.count > LOADER_MAX_EVENTS) {
+            return false;
+        }
+        if (n < room) {
+            break;
+        }
+        if (events.count < capacity) {
             continue;
         }
-        ++perPosition[position];
-        DWORD n = 0;
-        do {
-            n = READSMF(load.smf, t, load.readBuffer, LOADER_COUNT_CHUNK);
-            block->seqTracks[position].pendingCount += n;
-        } while (n == LOADER_COUNT_CHUNK);
+        // The file's chunk length was too small for what it held: grow.
+        capacity = events.count * 2;
+        EventStorage grown = allocate_events(capacity);
+        if (grown) {
+            std::memcpy(grown.get(), events.data.get(), events.count * sizeof(MidiEvent));
+        }
+        events.data = std::move(grown);
     }
-    WORD most = 0;
-    for (WORD n : perPosition) {
-        most = n > most ? n : most;
+    return true;
+}
+
+// Reads every track and places it on the position its first MIDI port
+// event names (0 without one; a port event without its data byte names no
+// port); a track on a position the sequence cannot have is dropped. Counts
+// each position's events; false when memory runs out.
+bool read_tracks(Load& load, DllBlock* block) {
+    for (WORD t = 0; t < load.trackCount; ++t) {
+        if (!read_whole_track(load, t)) {
+            return false;
+        }
+        const WORD port = load.smf->tracks[t].portMeta;
+        const WORD position = port == SMF_PORT_UNSEEN || port == SMF_PORT_NONE ? 0 : port;
+        load.trackPort[t] = static_cast<BYTE>(position);
+        if (position > LOADER_MAX_POSITION) {
+            load.events[t] = {};
+            continue;
+        }
+        load.highest = std::max(load.highest, position);
+        DWORD& total = block->seqTracks[position].pendingCount;
+        if (load.events[t].count > LOADER_MAX_EVENTS - total) {
+            return false;
+        }
+        total += load.events[t].count;
     }
-    return most;
+    return true;
 }
 
 WORD merge_position(Load& load, SeqTrack& track, WORD position, WORD division) {
-    if (REWINDSMF(load.smf) != 0) {
-        return LOADERR_REWIND;
-    }
     if (track.pendingCount == 0) {
         return 0;
     }
-    WORD tracks[LOADER_MAX_TRACKS];
+    LoaderTrack tracks[LOADER_MAX_TRACKS];
     WORD count = 0;
     for (WORD t = 0; t < load.trackCount; ++t) {
         if (load.trackPort[t] == position) {
-            tracks[count++] = t;
+            tracks[count++] = {load.events[t].data.get(), load.events[t].count};
         }
     }
     track.pendingEvents = ALLOCHPMBUFFER(track.pendingCount);
     if (!track.pendingEvents) {
         return LOADERR_MEMORY;
     }
-    LoaderTracks sources{read_track, load.smf, tracks, count};
+    // The merge writes every event of the buffer.
+    prefault(track.pendingEvents, track.pendingCount);
+    LoaderTracks sources{tracks, count};
     if (division > SYNC_MAX_RESOLUTION) {
         sources.ticksOut = SYNC_MAX_RESOLUTION;
         sources.ticksIn = division;
     }
-    track.pendingCount =
-        loader_merge(sources, load.mergeWork, track.pendingEvents, track.pendingCount);
+    track.pendingCount = loader_merge(sources, track.pendingEvents, track.pendingCount);
+    // The events are in the song now.
+    for (WORD t = 0; t < load.trackCount; ++t) {
+        if (load.trackPort[t] == position) {
+            load.events[t] = {};
+        }
+    }
     return 0;
 }
 
 WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     DllBlock* block = app->dllBlock;
     if (!loader_name_ok(path)) {
+        load.detail = "a MIDI file's name ends in .mid or .mff";
         return LOADERR_NAME;
     }
     WORD format = 0;
     const int16_t tracks = OPENSMF(&load.smf, path, &format, 'r');
     if (tracks < 0) {
         load.smf = nullptr;
-        return LOADERR_NOT_SMF;
+        load.detail = SMFERRORTEXT(SMFOPENERROR());
+        return SMFOPENERROR() == SMF_ERR_TOO_MANY_TRACKS ? LOADERR_TRACKS : LOADERR_NOT_SMF;
     }
     load.trackCount = static_cast<WORD>(tracks) < LOADER_MAX_TRACKS ? static_cast<WORD>(tracks)
                                                                     : LOADER_MAX_TRACKS;
     INITTEMPMFFVARS(app);
-    load.readBuffer = ALLOCHPMBUFFER(LOADER_COUNT_CHUNK);
-    if (!load.readBuffer) {
+    if (!read_tracks(load, block)) {
+        load.detail = kNoMemory;
         return LOADERR_MEMORY;
     }
-    assign_ports(load);
-    const WORD most = count_events(load, block);
     DWORD largest = 0;
     for (const SeqTrack& track : block->seqTracks) {
         largest = track.pendingCount > largest ? track.pendingCount : largest;
@@ -138,10 +204,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     // A file without a single event has nothing to play; it is refused as
     // a buffer of no events would be.
     if (largest == 0) {
-        return LOADERR_MEMORY;
-    }
-    load.mergeWork = ALLOCHPMBUFFER(DWORD{most} * LOADER_MERGE_CHUNK);
-    if (!load.mergeWork) {
+        load.detail = "the file holds no MIDI events; it may be cut short";
         return LOADERR_MEMORY;
     }
     // The clock counts at most 960 ticks per quarter note; a finer file is
@@ -150,6 +213,7 @@ WORD load_file(Load& load, AppBlock* app, LPCSTR path) {
     for (WORD j = 0; j <= load.highest; ++j) {
         const WORD error = merge_position(load, block->seqTracks[j], j, division);
         if (error) {
+            load.detail = kNoMemory;
             return error;
         }
     }
@@ -188,7 +252,14 @@ extern "C" WORD PROCLOADMFF(AppBlock* app, HWND notify, LPCSTR appName, LPCSTR p
             track.pendingCount = 0;
         }
         SetCursor(previous);
-        _DLLWRITEMSG(appName, block->hInstance, DLLMSG_ERROR, error);
+        // What went wrong with which file: the error's own text (which a
+        // program may override by its number), then why.
+        char what[256];
+        if (LoadString(block->hInstance, error, what, sizeof what) == 0) {
+            what[0] = '\0';
+        }
+        _DLLWRITEMSG(appName, block->hInstance, DLLMSG_ERROR, LOADERR_WHICH_FILE, path, what,
+                     load.detail);
         return error;
     }
     lstrcpyn(block->currentFile, path, sizeof block->currentFile);

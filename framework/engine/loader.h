@@ -13,6 +13,7 @@
 constexpr WORD LOADERR_NAME = 1102;    // "Invalid MIDI file name"
 constexpr WORD LOADERR_NOT_SMF = 1034; // "Not a valid MIDI format file"
 constexpr WORD LOADERR_MEMORY = 1032;  // "Cannot allocate memory for MFF track(s)"
+constexpr WORD LOADERR_TRACKS = 1036;  // "Too many tracks in the MIDI file..."
 constexpr WORD LOADERR_REWIND = 1084;  // "Cannot load MFF--rewind failed"
 
 // The highest sequence position a track can play on.

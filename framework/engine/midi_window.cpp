@@ -8,6 +8,7 @@
 #include "framework/engine/core.h"
 #include "framework/engine/core_internal.h"
 #include "framework/engine/player.h"
+#include "framework/ui/utilities.h"
 #include "ports/zymport.h"
 
 #include <win16/kernel.h>
@@ -73,11 +74,25 @@ DWORD TASKOPENOUT() {
         block->portsOpen = 1;
         return 0;
     }
+    DWORD firstError = 0;
+    bool anyOpen = false;
     for (WORD k = 0; k < block->seqPortCount; ++k) {
         const WORD error =
             OPENMIDIOUT(&block->seqPorts[k], block->hwndMidi,
                         static_cast<WORD>(block->seqDevices[k]), block->hSync, OUTPORT_OPTIONS);
-        if (error) {
+        if (g_core.keepOpenedPorts && k < SEQ_MAX_PORTS) {
+            // The ports that open play on without the one that did not.
+            g_core.openErrors[k] = error;
+            if (error) {
+                block->seqPorts[k] = nullptr;
+                if (!firstError) {
+                    firstError =
+                        static_cast<DWORD>(static_cast<int32_t>(static_cast<int16_t>(error)));
+                }
+                continue;
+            }
+            anyOpen = true;
+        } else if (error) {
             for (WORD j = 0; j < k; ++j) {
                 if (block->seqPorts[j]) {
                     CLOSEMIDIOUT(&block->seqPorts[j]);
@@ -87,8 +102,11 @@ DWORD TASKOPENOUT() {
         }
         block->seqPorts[k]->clientData = &block->seqTracks[k];
     }
+    if (g_core.keepOpenedPorts && !anyOpen) {
+        return firstError;
+    }
     block->portsOpen = 1;
-    return 0;
+    return firstError;
 }
 
 DWORD TASKCLOSEOUT() {
@@ -130,6 +148,11 @@ DWORD PROCESSTOGGLELOCAL(DllBlock* block, HWND toolbar) {
     MidiEvent event{MIDIEVENT_IMMEDIATE, 0, LOCAL_CONTROL,
                     static_cast<BYTE>(block->localOn ? 0 : 127), 0};
     for (WORD k = 0; k < block->seqPortCount; ++k) {
+        // A position whose device could not be opened again has nothing
+        // to switch; the panic told the user of it.
+        if (block->portsOpen && !block->seqPorts[k]) {
+            continue;
+        }
         for (BYTE channel = 0; channel < 16; ++channel) {
             event.status = static_cast<BYTE>(CONTROL_CHANGE + channel);
             if (const WORD error = MIDIOUT(block->seqPorts[k], &event)) {
@@ -171,7 +194,7 @@ WORD SENDSYSEXBYTES(AppBlock* app, const BYTE* bytes, DWORD count) {
 void SHOWPORTERROR(WORD code) {
     char text[64];
     wsprintf(text, "Error #%i - 4 means single-client driver", static_cast<int16_t>(code));
-    MessageBox(HWND(), text, "MIDI Configuration Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    framework_message_box(text, "MIDI Configuration Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 } // extern "C"

@@ -1,18 +1,25 @@
 #include "framework/engine/panic.h"
 
+#include "framework/engine/core_internal.h"
+
 #include "framework/engine/player.h"
 #include "framework/engine/player_imports.h"
 #include "framework/ui/meter.h"
+#include "framework/ui/utilities.h"
 #include "ports/zymport.h"
 
 #include <win16/gdi.h>
 #include <win16/messages.h>
+#include <win16/mmsystem.h>
 #include <win16/user.h>
 #include <win16/user_dialogs.h>
 
 constexpr BYTE CC_ALL_SOUND_OFF = 120;
 constexpr BYTE CC_RESET_CONTROLLERS = 121;
 constexpr BYTE CC_RPN_LSB = 100;
+constexpr UINT IDS_PORT_NOT_REOPENED = 1104;
+constexpr UINT PANIC_TIMER = 1;
+constexpr DWORD PANIC_SHOWN_MS = 500;
 
 static WORD send_controller(MidiOutRecord* port, BYTE channel, BYTE controller) {
     const MidiEvent event{MIDIEVENT_IMMEDIATE, static_cast<BYTE>(0xB0 | channel), controller, 0, 0};
@@ -21,6 +28,7 @@ static WORD send_controller(MidiOutRecord* port, BYTE channel, BYTE controller) 
 
 static void set_meter(HWND dialog, WORD position) {
     SendDlgItemMessage(dialog, PANIC_METER, MTR_SETPOS, position, 0);
+    UpdateWindow(GetDlgItem(dialog, PANIC_METER));
 }
 
 extern "C" WORD RESETPORTS(AppBlock* app, WORD kind, HWND dialog, WORD* progress) {
@@ -28,12 +36,15 @@ extern "C" WORD RESETPORTS(AppBlock* app, WORD kind, HWND dialog, WORD* progress
     const WORD count = block->seqPortCount <= SEQ_MAX_PORTS ? block->seqPortCount : SEQ_MAX_PORTS;
     for (WORD k = 0; k < count; ++k) {
         MidiOutRecord* port = block->seqPorts[k];
+        // A device that could not be opened again is skipped; the meter
+        // still counts its channels.
+        const bool missing = !port && block->portsOpen;
         for (BYTE channel = 0; channel < 16; ++channel) {
-            if (kind == RESET_SILENCE) {
+            if (kind == RESET_SILENCE && !missing) {
                 send_controller(port, channel, CC_ALL_SOUND_OFF);
                 send_controller(port, channel, CC_RESET_CONTROLLERS);
             }
-            if (kind == RESET_SILENCE || kind == RESET_RPN) {
+            if ((kind == RESET_SILENCE || kind == RESET_RPN) && !missing) {
                 const WORD result = send_controller(port, channel, CC_RPN_LSB);
                 if (result != 0 && kind != RESET_SILENCE) {
                     SHOWPORTERROR(result);
@@ -47,6 +58,30 @@ extern "C" WORD RESETPORTS(AppBlock* app, WORD kind, HWND dialog, WORD* progress
         }
     }
     return 1;
+}
+
+// Opens the sequence's ports again, keeping those that open; each device
+// that does not is named in a box of its own, and the others play on.
+static void reopen_ports(DllBlock* block) {
+    for (WORD& error : g_core.openErrors) {
+        error = 0;
+    }
+    g_core.keepOpenedPorts = true;
+    OPENOUTPORTS(block);
+    g_core.keepOpenedPorts = false;
+    const WORD count = block->seqPortCount <= SEQ_MAX_PORTS ? block->seqPortCount : SEQ_MAX_PORTS;
+    for (WORD k = 0; k < count; ++k) {
+        const WORD error = g_core.openErrors[k];
+        if (!error) {
+            continue;
+        }
+        char reason[128];
+        if (midiOutGetErrorText(error, reason, sizeof reason) != MMSYSERR_NOERROR) {
+            wsprintf(reason, "error %i", static_cast<int16_t>(error));
+        }
+        _DLLWRITEMSG("MIDI Configuration Error", block->hInstance, DLLMSG_ERROR,
+                     IDS_PORT_NOT_REOPENED, block->seqTracks[k].portName, reason);
+    }
 }
 
 static void run_panic(WORD* meterMax, WORD* brush, HWND dialog, AppBlock* app) {
@@ -77,7 +112,7 @@ static void run_panic(WORD* meterMax, WORD* brush, HWND dialog, AppBlock* app) {
     set_meter(dialog, 2);
     CLOSEOUTPORTS(block);
     set_meter(dialog, 3);
-    OPENOUTPORTS(block);
+    reopen_ports(block);
     progress = 4;
     set_meter(dialog, progress);
     RESETPORTS(app, RESET_SILENCE, dialog, &progress);
@@ -97,8 +132,20 @@ static void run_panic(WORD* meterMax, WORD* brush, HWND dialog, AppBlock* app) {
 extern "C" WORD PROCPANICDLGBOX(WORD* meterMax, WORD* brush, HWND dialog, UINT message,
                                 LPARAM lParam, AppBlock* app) {
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+        const DWORD shown = GetTickCount();
         run_panic(meterMax, brush, dialog, app);
+        // The whole reset takes a few milliseconds: the full meter stays
+        // up long enough to be read, then the dialog closes itself.
+        const DWORD spent = GetTickCount() - shown;
+        if (spent >= PANIC_SHOWN_MS ||
+            !SetTimer(dialog, PANIC_TIMER, static_cast<UINT>(PANIC_SHOWN_MS - spent), nullptr)) {
+            EndDialog(dialog, 1);
+        }
+        return 1;
+    }
+    case WM_TIMER:
+        KillTimer(dialog, PANIC_TIMER);
         EndDialog(dialog, 1);
         return 1;
     case WM_CTLCOLOR:

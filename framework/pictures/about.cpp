@@ -42,8 +42,9 @@ RECT client_rect_of(HWND dialog, HWND control) {
 
 // The templates place the texts below the picture for the system font's
 // dialog units; where this screen's font makes the units smaller, the
-// texts (and the button) move down until they clear the picture, and the
-// name's line grows until the large font's descenders fit.
+// texts (and the button) move down until they clear the picture, the
+// name's line grows until the large font's descenders fit, and the box
+// grows until its last line clears the frame.
 void keep_texts_below_picture(HWND dialog, const DllBlock* block, HFONT large) {
     int picture_bottom = kPictureTop;
     if (auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block->hAboutDib))) {
@@ -63,19 +64,28 @@ void keep_texts_below_picture(HWND dialog, const DllBlock* block, HFONT large) {
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
     const int grow = std::max(0, tm.tmHeight - (name_rect.bottom - name_rect.top));
-    if (shift == 0 && grow == 0) {
-        return;
-    }
+    int lowest = 0;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const RECT r = client_rect_of(dialog, child);
         const int down = shift + (child == name || r.top < name_rect.bottom ? 0 : grow);
-        MoveWindow(child, r.left, r.top + down, r.right - r.left,
-                   r.bottom - r.top + (child == name ? grow : 0), FALSE);
+        const int height = r.bottom - r.top + (child == name ? grow : 0);
+        if (down != 0 || height != r.bottom - r.top) {
+            MoveWindow(child, r.left, r.top + down, r.right - r.left, height, FALSE);
+        }
+        lowest = std::max(lowest, static_cast<int>(r.top) + down + height);
     }
-    RECT box;
-    GetWindowRect(dialog, &box);
-    MoveWindow(dialog, box.left, box.top, box.right - box.left, box.bottom - box.top + shift + grow,
-               FALSE);
+    // The lowest line keeps a margin of four dialog units above the frame.
+    RECT margin{0, 0, 0, 4};
+    MapDialogRect(dialog, &margin);
+    RECT client;
+    GetClientRect(dialog, &client);
+    const int taller = lowest + margin.bottom - client.bottom;
+    if (taller > 0) {
+        RECT box;
+        GetWindowRect(dialog, &box);
+        MoveWindow(dialog, box.left, box.top, box.right - box.left, box.bottom - box.top + taller,
+                   FALSE);
+    }
 }
 
 void set_font(HWND dialog, int control, HFONT font) {

@@ -13,12 +13,17 @@
 #include <win16/kernel.h>
 #include <win16/user.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 constexpr DWORD kFileHeaderSize = 14;
+// The largest block the system's global memory gives.
+constexpr DWORD kMaxPictureBytes = 256u * 1024 * 1024;
 
 struct DibView {
     BITMAPINFO* info;
@@ -49,6 +54,32 @@ void debug_refusal(LPCSTR source, PictureFault fault) {
     char line[400];
     wsprintf(line, "\n%s: %s", source, picture_fault_text(fault));
     OutputDebugString(line);
+}
+
+// A picture file the user put in place and that is not used says so, once
+// (each load is one attempt): which file, and why.
+void tell_refusal(LPCSTR path, const char* why) {
+    std::fprintf(stderr, "picture file %s not used: %s\n", path, why);
+}
+
+void tell_refusal(LPCSTR path, PictureFault fault) {
+    tell_refusal(path, picture_fault_text(fault));
+}
+
+// Why a file that is there could not be opened; null when there is no file
+// (the usual case: no picture of the user's, and nothing to tell).
+const char* why_not_opened(LPCSTR path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? nullptr : std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "it is a directory";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file (a FIFO or a device)";
+    }
+    return "it cannot be opened for reading";
 }
 
 // A logical palette of the picture's colour table, n + 2 entries of room and
@@ -154,26 +185,35 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
     OFSTRUCT info{};
     HFILE file = OpenFile(path, &info, OF_READ | OF_SHARE_DENY_WRITE);
     if (file == HFILE_ERROR) {
+        if (const char* why = why_not_opened(path)) {
+            tell_refusal(path, why);
+        }
         return 0;
     }
+    auto refuse = [&](PictureFault fault) {
+        tell_refusal(path, fault);
+        _lclose(file);
+        return WORD{0};
+    };
     BYTE file_header[kFileHeaderSize];
     if (_lread(file, file_header, kFileHeaderSize) != kFileHeaderSize) {
-        debug_refusal(path, PictureFault::NoFileHeader);
-        _lclose(file);
-        return 0;
+        return refuse(PictureFault::NoFileHeader);
     }
     if (file_header[0] != 'B' || file_header[1] != 'M') {
-        debug_refusal(path, PictureFault::NotBitmap);
-        _lclose(file);
-        return 0;
+        return refuse(PictureFault::NotBitmap);
     }
     const LONG here = _llseek(file, 0, 1);
     const LONG end = _llseek(file, 0, 2);
     _llseek(file, here, 0);
+    // A file of 2 GB or more has no end a 32-bit seek can give.
+    if (end == HFILE_ERROR) {
+        return refuse(PictureFault::FileTooLarge);
+    }
     if (end <= static_cast<LONG>(kFileHeaderSize)) {
-        debug_refusal(path, PictureFault::NoInfoHeader);
-        _lclose(file);
-        return 0;
+        return refuse(PictureFault::NoInfoHeader);
+    }
+    if (static_cast<DWORD>(end) - kFileHeaderSize > kMaxPictureBytes) {
+        return refuse(PictureFault::FileTooLarge);
     }
     const DWORD size = static_cast<DWORD>(end) - kFileHeaderSize;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size);
@@ -182,6 +222,7 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
         if (block) {
             GlobalFree(block);
         }
+        tell_refusal(path, "there is not enough memory for it");
         _lclose(file);
         return 0;
     }
@@ -197,7 +238,7 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
     }
     if (fault != PictureFault::None) {
         // Nothing of a refused file is kept.
-        debug_refusal(path, fault);
+        tell_refusal(path, fault);
         GlobalUnlock(block);
         GlobalFree(block);
         return 0;

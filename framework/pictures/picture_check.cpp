@@ -46,6 +46,8 @@ const char* picture_fault_text(PictureFault fault) {
         return "unsupported picture: its pixels do not follow its colour table";
     case PictureFault::Truncated:
         return "bad picture: the file ends before its last row";
+    case PictureFault::FileTooLarge:
+        return "unsupported picture: the file is larger than 256 MB";
     }
     return "bad picture";
 }

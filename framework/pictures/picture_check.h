@@ -25,6 +25,7 @@ enum class PictureFault {
     ColourCount,  // more colours named than the table has room for
     PixelOffset,  // the pixel rows do not follow the colour table
     Truncated,    // the rows do not fit in the bytes that are there
+    FileTooLarge, // more than a picture block can hold
 };
 
 // Text for the debug output and for tools: "bits per pixel must be 1, 4, 8

@@ -21,6 +21,7 @@ const Win16String kStrings[] = {
     {1030, "No MIDI input devices--MIDI Thru disabled"},
     {1032, "Cannot allocate memory for MFF track(s)"},
     {1034, "Not a valid MIDI format file"},
+    {1036, "Too many tracks in the MIDI file"},
     {1038, "Cannot read MFF track data--corrupt MFF"},
     {1044, "No MIDI output ports configured--MIDI temporarily disabled.\n\nRun Setup-MIDI Ports "
            "to reconfigure."},
@@ -49,6 +50,9 @@ const Win16String kStrings[] = {
     {1088, "Cannot allocate RAM for MIDI data--MIDI disabled"},
     {1090, "Cannot open sync device--MIDI disabled"},
     {1102, "Invalid MIDI file name"},
+    {1106, "Cannot load %s\n\n%s: %s."},
+    {1104, "The MIDI output port \"%s\" could not be opened again: %s\n\nThe other ports play on; "
+           "the next Panic tries it again."},
     {1252, "The first thing you should do with %s is setup your MIDI ports via the Setup-MIDI "
            "Ports option.  Comprehensive online help will guide you through this process."},
     {1254, "Please let us know how we can improve %s."},

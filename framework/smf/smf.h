@@ -25,8 +25,15 @@ constexpr int SMF_META_TYPES = 128;
 constexpr DWORD SMF_META_NONE = 0xFFFFFFFFu;
 constexpr WORD SMF_NO_TRACK = 0xFFFF;
 constexpr WORD SMF_DEFAULT_DIVISION = 480;
+// OPENSMF returns the track count as a 16-bit signed number.
+constexpr WORD SMF_MAX_TRACKS = 32767;
 
 // Reading state of one track chunk.
+// SmfTrack.portMeta before the event reader has met a MIDI port meta event,
+// and for one that names no port; any other value is the port named.
+constexpr WORD SMF_PORT_UNSEEN = 0xFFFF;
+constexpr WORD SMF_PORT_NONE = 0xFFFE;
+
 struct SmfTrack {
     DWORD chunkLength;  // from the chunk's header
     BYTE runningStatus; // last status byte seen by the event reader
@@ -46,6 +53,9 @@ struct SmfTrack {
     DWORD chunkEnd;         // file position just after the chunk's data (clamped to 32 bits)
     BYTE pendingStatus;     // a status byte that cut the last message short: the next event's,
                             // with no delta time of its own; 0 when there is none
+    WORD portMeta;          // what the event reader found of the first MIDI port meta event:
+                            // SMF_PORT_UNSEEN, SMF_PORT_NONE (one without its data byte) or
+                            // the port it names
 };
 
 struct SmfRecord {
@@ -92,6 +102,7 @@ enum SmfOpenError : WORD {
     SMF_ERR_NO_TRACK_CHUNK,   // no "MTrk" chunk after the header
     SMF_ERR_MEMORY,           // out of memory
     SMF_ERR_REOPEN,           // a suspended handle's file cannot be opened again
+    SMF_ERR_TOO_MANY_TRACKS,  // more tracks than the 16-bit signed track count holds
     SMF_ERR_COUNT
 };
 

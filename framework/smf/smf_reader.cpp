@@ -8,6 +8,7 @@
 #include "framework/smf/smf_bytes.h"
 #include "framework/smf/smf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,7 @@ constexpr char SMF_TRACK_ID[4] = {'M', 'T', 'r', 'k'};
 constexpr DWORD SMF_HEADER_MIN = 6;
 constexpr BYTE META_END_OF_TRACK = 0x2F;
 constexpr BYTE META_TEMPO = 0x51;
+constexpr BYTE META_PORT = 0x21;
 // Where the file stands is not known (after a failed read, or a reopen).
 constexpr DWORD FILE_POS_UNKNOWN = 0xFFFFFFFFu;
 
@@ -85,6 +87,10 @@ Chunk find_chunk(SmfRecord* smf, const char id[4], DWORD from, DWORD* dataStart,
             *dataStart = idPos + 8;
             return Chunk::found;
         }
+        // File positions are 32-bit: nothing beyond 4 GB can be a chunk.
+        if (static_cast<uint64_t>(next) + got > 0xFFFFFFFFu) {
+            return Chunk::missing;
+        }
         next += got;
         kept = total < KEEP ? total : KEEP;
         std::memmove(window, window + total - kept, kept);
@@ -152,7 +158,7 @@ void track_skip(SmfTrack* t, DWORD n) {
     track_seek(t, t->position + n);
 }
 
-bool track_vlq(SmfRecord* smf, SmfTrack* t, DWORD* value) {
+[[gnu::always_inline]] inline bool track_vlq(SmfRecord* smf, SmfTrack* t, DWORD* value) {
     return read_vlq([&](BYTE* b) { return track_byte(smf, t, b); }, value);
 }
 
@@ -179,6 +185,83 @@ bool sysex_byte_event(SmfTrack* t, BYTE b, DWORD time, MidiEvent* ev) {
         track_skip(t, rest < room ? rest : room);
     }
     return true;
+}
+
+// The common events, channel messages with their delta times, decoded
+// straight from the buffer for as long as a whole event (at most four
+// bytes of delta, a status and two data bytes) is sure to lie in the buffer
+// and in the chunk. The run stops before anything else (meta events, sysex,
+// system messages, a message cut short by a status byte, a data byte with
+// no status), leaving it to decode_event. Returns the events decoded, at
+// most count.
+constexpr DWORD FAST_EVENT_MAX_BYTES = 7;
+
+DWORD fast_channel_events(SmfTrack* t, MidiEvent* events, DWORD count) {
+    const DWORD available = std::min(t->bytesLeft, track_remaining(t));
+    if (available < FAST_EVENT_MAX_BYTES || t->sysexLeft != 0 || t->pendingStatus != 0 ||
+        t->ended) {
+        return 0;
+    }
+    const BYTE* const start = t->buffer + t->cursor;
+    // The last place where a whole event still fits.
+    const BYTE* const last = start + (available - FAST_EVENT_MAX_BYTES);
+    const BYTE* p = start;
+    BYTE running = t->runningStatus;
+    DWORD carried = t->carried;
+    DWORD n = 0;
+    while (n < count && p <= last) {
+        const BYTE* q = p;
+        DWORD delta = 0;
+        int i = 0;
+        for (; i < SMF_VLQ_MAX_BYTES; ++i) {
+            const BYTE b = *q++;
+            delta = (delta << 7) | (b & 0x7F);
+            if ((b & 0x80) == 0) {
+                break;
+            }
+        }
+        if (i == SMF_VLQ_MAX_BYTES) {
+            break;
+        }
+        BYTE status = *q;
+        BYTE data[2] = {0, 0};
+        int have = 0;
+        if (status < 0x80) {
+            if (running == 0) {
+                break;
+            }
+            data[have++] = status;
+            status = running;
+        } else if (status >= 0xF0) {
+            break;
+        }
+        ++q;
+        // Program change and channel pressure carry one data byte, the other
+        // channel messages two.
+        const int wanted = (status & 0xE0) == 0xC0 ? 1 : 2;
+        bool whole = true;
+        for (; have < wanted; ++have) {
+            if (*q >= 0x80) {
+                whole = false;
+                break;
+            }
+            data[have] = *q++;
+        }
+        if (!whole) {
+            break;
+        }
+        running = status;
+        events[n++] = MidiEvent{delta + carried, status, data[0], data[1], 0};
+        carried = 0;
+        p = q;
+    }
+    const auto used = static_cast<DWORD>(p - start);
+    t->runningStatus = running;
+    t->carried = carried;
+    t->cursor += used;
+    t->bytesLeft -= used;
+    t->position += used;
+    return n;
 }
 
 // Decodes the track's next event; false once the track has ended.
@@ -227,6 +310,20 @@ bool decode_event(SmfRecord* smf, SmfTrack* t, MidiEvent* ev) {
                 track_skip(t, length - 3);
                 *ev = MidiEvent{time, MIDIEVENT_TEMPO, tempo[0], tempo[1], tempo[2]};
                 return true;
+            }
+            if (type == META_PORT && t->portMeta == SMF_PORT_UNSEEN) {
+                // Kept for the loader, which places a track by its first
+                // port event and so need not search the track for it again.
+                WORD port = SMF_PORT_NONE;
+                if (length > 0) {
+                    BYTE b = 0;
+                    if (!next(&b)) {
+                        return end_track(t);
+                    }
+                    port = b;
+                    --length;
+                }
+                t->portMeta = port;
             }
             // Folded away; its time moves on to the next event. (A tempo
             // event too short to hold a tempo is folded away as well.)
@@ -426,6 +523,7 @@ void reset_tracks(SmfRecord* smf) {
         t->carried = 0;
         t->runningStatus = 0;
         t->pendingStatus = 0;
+        t->portMeta = SMF_PORT_UNSEEN;
         t->metaRunningStatus = 0;
         for (int m = 0; m < SMF_META_TYPES; ++m) {
             t->metaPos[m] = t->chunkStart;
@@ -536,6 +634,11 @@ int16_t open_reader(LPSMFRECORD* record, LPCSTR name, WORD* format) {
     if (smf->trackCount == 0) {
         smf_release_reader(smf);
         return refuse(SMF_ERR_NO_TRACK_CHUNK);
+    }
+    // The track count is returned as a 16-bit signed number.
+    if (smf->trackCount > SMF_MAX_TRACKS) {
+        smf_release_reader(smf);
+        return refuse(SMF_ERR_TOO_MANY_TRACKS);
     }
     if (!allocate_tracks(smf)) {
         smf_release_reader(smf);
@@ -679,6 +782,7 @@ extern "C" LPCSTR SMFERRORTEXT(WORD reason) {
         "not a usable Standard MIDI File: no MTrk chunk after the header",
         "out of memory for the Standard MIDI File's buffers",
         "the suspended Standard MIDI File cannot be opened again",
+        "not a usable Standard MIDI File: more than 32767 tracks",
     };
     return reason < SMF_ERR_COUNT ? kTexts[reason] : "unknown Standard MIDI File error";
 }
@@ -701,7 +805,11 @@ extern "C" DWORD READSMF(LPSMFRECORD smf, WORD track, MidiEvent* events, DWORD c
     }
     smf->currentTrack = track;
     DWORD n = 0;
-    while (n < count && decode_event(smf, t, &events[n])) {
+    while (n < count) {
+        n += fast_channel_events(t, events + n, count - n);
+        if (n == count || !decode_event(smf, t, &events[n])) {
+            break;
+        }
         ++n;
     }
     return n;

@@ -110,11 +110,13 @@ constexpr DialogItemTemplate kDirectoriesItems[] = {
     dlg_ltext("", 103, 10, 67, 80, 8),
     dlg_ltext("", 104, 10, 87, 80, 8),
     dlg_ltext("", 105, 10, 107, 80, 8),
-    dlg_edittext(106, 98, 25, 186, 12, ES_UPPERCASE | ES_AUTOHSCROLL),
-    dlg_edittext(107, 98, 45, 186, 12, ES_UPPERCASE | ES_AUTOHSCROLL),
-    dlg_edittext(108, 98, 65, 186, 12, ES_UPPERCASE | ES_AUTOHSCROLL),
-    dlg_edittext(109, 98, 85, 186, 12, ES_UPPERCASE | ES_AUTOHSCROLL),
-    dlg_edittext(110, 98, 105, 186, 12, ES_UPPERCASE | ES_AUTOHSCROLL),
+    // Directory names keep their case: on this system /home/Music and
+    // /HOME/MUSIC are different directories.
+    dlg_edittext(106, 98, 25, 186, 12, ES_AUTOHSCROLL),
+    dlg_edittext(107, 98, 45, 186, 12, ES_AUTOHSCROLL),
+    dlg_edittext(108, 98, 65, 186, 12, ES_AUTOHSCROLL),
+    dlg_edittext(109, 98, 85, 186, 12, ES_AUTOHSCROLL),
+    dlg_edittext(110, 98, 105, 186, 12, ES_AUTOHSCROLL),
     dlg_defpushbutton("&OK", IDOK, 88, 128, 40, 14),
     dlg_pushbutton("&Cancel", IDCANCEL, 168, 128, 40, 14),
     dlg_icon("#10", -1, 10, 124),

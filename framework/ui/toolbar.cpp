@@ -241,7 +241,34 @@ void release_group(HWND hwnd, ToolbarData* data, int index) {
 
 // ---- bitmaps -----------------------------------------------------------
 
-// Replaces the button colours of a 16-colour picture by the system's.
+// Colours closer than this (the sum of the three differences) look alike.
+constexpr int kNearColours = 96;
+
+bool near_colours(COLORREF a, COLORREF b) {
+    const auto gap = [](BYTE x, BYTE y) { return x > y ? x - y : y - x; };
+    return gap(GetRValue(a), GetRValue(b)) + gap(GetGValue(a), GetGValue(b)) +
+               gap(GetBValue(a), GetBValue(b)) <
+           kNearColours;
+}
+
+// The colour halfway from c to white on a dark face, to black on a light one.
+COLORREF apart_from(COLORREF c, COLORREF face) {
+    const int light = GetRValue(face) * 30 + GetGValue(face) * 59 + GetBValue(face) * 11;
+    const auto halfway = [&](BYTE x) {
+        return static_cast<BYTE>(light < 12800 ? (x + 255) / 2 : x / 2);
+    };
+    const COLORREF moved = RGB(halfway(GetRValue(c)), halfway(GetGValue(c)), halfway(GetBValue(c)));
+    if (!near_colours(moved, face)) {
+        return moved;
+    }
+    return light < 12800 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+}
+
+// Replaces the button colours of a 16-colour picture by the system's. The
+// face (silver) and the window background (magenta) become exactly the
+// system's; every other colour of the picture is kept apart from the face,
+// and the ink (black) stays black where the button text would vanish into
+// the highlight the paper of a picture takes.
 void map_colours(RGBQUAD* table, int count) {
     const struct {
         BYTE r, g, b;
@@ -251,15 +278,26 @@ void map_colours(RGBQUAD* table, int count) {
         {192, 192, 192, COLOR_BTNFACE}, {255, 255, 255, COLOR_BTNHIGHLIGHT},
         {0, 0, 255, COLOR_HIGHLIGHT},   {255, 0, 255, COLOR_WINDOW},
     };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const bool inkVanishes =
+        near_colours(GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNHIGHLIGHT));
     for (int i = 0; i < count; ++i) {
         RGBQUAD& c = table[i];
+        COLORREF now = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+        bool background = false;
         for (const auto& m : kMap) {
             if (c.rgbRed == m.r && c.rgbGreen == m.g && c.rgbBlue == m.b) {
-                const COLORREF now = GetSysColor(m.element);
-                c = {GetBValue(now), GetGValue(now), GetRValue(now), 0};
+                background = m.element == COLOR_BTNFACE || m.element == COLOR_WINDOW;
+                if (m.element != COLOR_BTNTEXT || !inkVanishes) {
+                    now = GetSysColor(m.element);
+                }
                 break;
             }
         }
+        if (!background && near_colours(now, face)) {
+            now = apart_from(now, face);
+        }
+        c = {GetBValue(now), GetGValue(now), GetRValue(now), 0};
     }
 }
 
@@ -307,10 +345,10 @@ HBITMAP load_mapped_bitmap(HINSTANCE instance, WORD resource) {
 // its origin moved so that picture n lies at x = n * 16; false when there
 // is none.
 bool select_picture(ToolbarData* data, int image) {
-    if (!data->bitmaps) {
+    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
+    if (!list) {
         return false;
     }
-    auto* list = static_cast<ToolBitmap*>(GlobalLock(data->bitmaps));
     int base = 0;
     bool ok = false;
     for (int i = 0; i < data->bitmapCount; ++i) {
@@ -342,10 +380,10 @@ bool select_picture(ToolbarData* data, int image) {
 }
 
 void drop_loaded_bitmaps(ToolbarData* data) {
-    if (!data->bitmaps) {
+    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
+    if (!list) {
         return;
     }
-    auto* list = static_cast<ToolBitmap*>(GlobalLock(data->bitmaps));
     for (int i = 0; i < data->bitmapCount; ++i) {
         if (list[i].instance && list[i].bitmap) {
             if (g_shared.selected == list[i].bitmap) {
@@ -363,6 +401,9 @@ LRESULT add_bitmap(ToolbarData* data, WORD count, HINSTANCE instance, WORD resou
     int base = 0;
     ToolBitmap* list =
         data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
+    if (data->bitmapCount > 0 && !list) {
+        return -1;
+    }
     for (int i = 0; i < data->bitmapCount; ++i) {
         ToolBitmap& entry = list[i];
         if (entry.instance == instance && entry.resource == resource) {
@@ -390,6 +431,9 @@ LRESULT add_bitmap(ToolbarData* data, WORD count, HINSTANCE instance, WORD resou
     }
     data->bitmaps = grown;
     list = static_cast<ToolBitmap*>(GlobalLock(grown));
+    if (!list) {
+        return -1;
+    }
     list[data->bitmapCount] = {count, instance, resource, HBITMAP{}};
     ++data->bitmapCount;
     GlobalUnlock(grown);

@@ -242,6 +242,13 @@ extern "C" BOOL MODALDLGTERM(HWND dialog, int16_t result, AppBlock* app) {
     // the window the user is really in.
     HWND previous = forget_active(dialog);
     app->hwndActive = (previous && IsWindow(previous)) ? previous : app->hwndMain;
+    // The window given back is enabled exactly when the framework is
+    // unlocked. A lock that came before the dialog manager disabled it (the
+    // About box locks from its initialisation) left it disabled in a way
+    // the manager does not undo, and the unlock enabled the dialog instead.
+    if (app->hwndActive && app->dllBlock) {
+        EnableWindow(app->hwndActive, app->dllBlock->locked ? FALSE : TRUE);
+    }
     EndDialog(dialog, result);
     return 1;
 }
@@ -266,7 +273,16 @@ extern "C" int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, UINT 
     va_start(args, string);
     format_into(text, sizeof text, format, args);
     va_end(args);
-    return MessageBox(HWND{}, text, caption, MB_OK | MB_TASKMODAL | icon);
+    return framework_message_box(text, caption, MB_OK | MB_TASKMODAL | icon);
+}
+
+int framework_message_box(LPCSTR text, LPCSTR caption, UINT style) {
+    const HWND before = GetActiveWindow();
+    const int answer = MessageBox(HWND{}, text, caption, style);
+    if (before && IsWindow(before) && IsWindowVisible(before)) {
+        SetActiveWindow(before);
+    }
+    return answer;
 }
 
 extern "C" int _TEMPMSGBOX(LPCSTR format, ...) {

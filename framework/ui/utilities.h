@@ -58,3 +58,8 @@ BOOL UTFILESAVEAS(WORD* owner_out, LPSTR filter, LPSTR file, LPSTR title, LPCSTR
 void PROCESSCMDLINE(LPCSTR command_line, SwitchEntry* entries, int16_t count);
 LPCSTR STRIINC(LPCSTR find, LPCSTR text);
 }
+
+// A message box of the framework's own (no owner), after which the window
+// that was active before it is active again, so that its program has its
+// keys back without a click.
+int framework_message_box(LPCSTR text, LPCSTR caption, UINT style);

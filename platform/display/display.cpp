@@ -1,22 +1,15 @@
 #include "display/display.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "gdi/env.h"
 #include "gdi/screen.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
-#include "user/lifecycle.h"
 #include "win16/kernel.h"
 
 namespace win16::display {
@@ -59,37 +52,6 @@ ScreenConfig read_config() {
 void say(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-}
-
-// SIGINT and SIGTERM end the session the Windows way while a display is
-// open. The handler only writes a byte; a thread of its own does the rest.
-int g_signal_pipe[2] = {-1, -1};
-
-void on_signal(int) {
-    char c = 1;
-    ssize_t r = write(g_signal_pipe[1], &c, 1);
-    (void)r;
-}
-
-void watch_signals() {
-    if (pipe2(g_signal_pipe, O_CLOEXEC) != 0)
-        return;
-    std::thread([] {
-        char c;
-        for (;;) {
-            ssize_t r = read(g_signal_pipe[0], &c, 1);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                return;
-            user::request_session_end();
-        }
-    }).detach();
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
 }
 
 void close_at_exit() {
@@ -152,8 +114,6 @@ void ensure_open() {
         std::string("screen: ") + backend->name + " " + std::to_string(s.config.width) + "x" +
             std::to_string(s.config.height) + " at " + std::to_string(s.config.dpi) + " dpi" +
             (s.config.native_windows ? ", native windows" : "") + "\n");
-    if (backend == &sdl_backend())
-        watch_signals();
     std::atexit(close_at_exit);
 }
 
@@ -174,10 +134,6 @@ void close() {
     if (!s.backend || s.closed)
         return;
     s.closed = true;
-    if (g_signal_pipe[1] >= 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-    }
     s.backend->close();
 }
 

@@ -79,8 +79,12 @@ Viewer* viewer_of(HWND hwnd) {
     return nullptr;
 }
 
+HWND child_of(HWND viewer, WORD id) {
+    return GetDlgItem(viewer, id);
+}
+
 HWND child(const Viewer& v, WORD id) {
-    return GetDlgItem(v.hwnd, id);
+    return child_of(v.hwnd, id);
 }
 
 void show(const Viewer& v, WORD id, bool visible) {
@@ -499,6 +503,32 @@ void command(Viewer& v, WORD id, WORD code) {
     }
 }
 
+// The viewer is a window, not a dialog, so Enter reaches its lists and its
+// search field as a key: a list opens its selected topic as a double click
+// does, the search field goes to the selected topic as Go To does.
+WNDPROC g_list_proc = nullptr;
+WNDPROC g_edit_proc = nullptr;
+
+LRESULT CALLBACK enter_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WORD id = static_cast<WORD>(GetDlgCtrlID(hwnd));
+    const WNDPROC base = id == kEdit ? g_edit_proc : g_list_proc;
+    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+        HWND parent = GetParent(hwnd);
+        if (id == kEdit) {
+            SendMessage(parent, WM_COMMAND, kGoTo,
+                        command_lparam(child_of(parent, kGoTo), BN_CLICKED));
+        } else {
+            SendMessage(parent, WM_COMMAND, id, command_lparam(hwnd, LBN_DBLCLK));
+        }
+        return 0;
+    }
+    if (message == WM_CHAR && wParam == '\r') {
+        return 0; // spent as the key above
+    }
+    return base != nullptr ? CallWindowProc(base, hwnd, message, wParam, lParam)
+                           : DefWindowProc(hwnd, message, wParam, lParam);
+}
+
 LRESULT CALLBACK viewer_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Viewer* v = viewer_of(hwnd);
     switch (message) {
@@ -638,6 +668,10 @@ Viewer* open_viewer(const std::string& key) {
                                     HMENU(c.id), HINSTANCE(), nullptr);
         if (control && std::string(c.cls) != kPaneClass) {
             SendMessage(control, WM_SETFONT, raw->dialog_font.value, 0);
+        }
+        if (control && (c.id == kList || c.id == kKeywords || c.id == kTopics || c.id == kEdit)) {
+            const WNDPROC base = SubclassWindow(control, enter_proc);
+            (c.id == kEdit ? g_edit_proc : g_list_proc) = base;
         }
     }
     ShowWindow(hwnd, SW_SHOWNORMAL);

@@ -86,9 +86,9 @@ UINT launch(const Launch& launch) {
     const std::vector<Module*> closure = module_closure(program);
     const bool in_caller = current_task() != nullptr;
     const HINSTANCE previous = previous_instance(program, instance);
-    auto drop_instance = [program, instance] {
+    auto drop_instance = [instance] {
         remove_object(instance->handle.value);
-        instance_ended(program);
+        instance_ended(instance);
         delete instance;
     };
     if (in_caller) {
@@ -178,6 +178,11 @@ UINT start_program(void* dl_handle, const std::string& cmd_line, UINT show) {
 }
 
 int run_program_process(int argc, char** argv) {
+    const std::string name =
+        argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string("program");
+    // Before any thread or library: a handler in place now is one that no
+    // library replaces with its own.
+    watch_session_signals(name);
     boot_session();
     std::string args;
     for (int i = 1; i < argc; ++i) {
@@ -191,11 +196,15 @@ int run_program_process(int argc, char** argv) {
         SystemLockGuard lock;
         UINT error = 0;
         Module* program = register_module(dlopen(nullptr, RTLD_NOW), false, error);
+        if (program && program->descriptor->single_instance && program_runs_elsewhere(program)) {
+            debug_output(DebugCategory::Kernel, program->name + " runs already: this copy ends");
+            return 0;
+        }
         started = program ? launch({program, args, kShowNormal, result}) : error;
     }
     if (started < HINSTANCE_ERROR) {
-        std::fprintf(stderr, "%s: cannot start the program (error %u)\n",
-                     argc > 0 ? argv[0] : "program", unsigned(started));
+        std::fprintf(stderr, "%s: cannot start the program (error %u)\n", name.c_str(),
+                     unsigned(started));
         return 1;
     }
     // The main thread serves the main loop once one is registered (the
@@ -212,6 +221,7 @@ int run_program_process(int argc, char** argv) {
             break;
     }
     watcher.join();
+    session_result(*result);
     return *result;
 }
 

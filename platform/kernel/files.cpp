@@ -1,5 +1,8 @@
 // Files: OpenFile and the _l* calls over native file descriptors.
 //
+// Only regular files open: a directory, a FIFO or a device (an endless
+// /dev/zero) is refused with access denied, at once.
+//
 // Win16 share modes have no POSIX counterpart, so the file table keeps the
 // access and share mode of every file it has open and refuses an open that
 // conflicts with one of them (sharing violation), as the DOS share rules do
@@ -16,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -137,7 +141,9 @@ HFILE open_native(const std::filesystem::path& path, UINT style, bool create, in
                   UINT& error) {
     const UINT access = style & kAccessMask;
     const UINT share = style & kShareMask;
-    int flags = O_CLOEXEC;
+    // Only regular files are opened; the open itself never waits (a FIFO
+    // without a writer would), and what it finds is looked at before use.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (create)
         flags |= O_CREAT | O_TRUNC | O_RDWR;
     else
@@ -166,7 +172,8 @@ HFILE open_native(const std::filesystem::path& path, UINT style, bool create, in
         error = dos_error(errno);
         return HFILE_ERROR;
     }
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         error = kDosAccessDenied;
         return HFILE_ERROR;
@@ -323,8 +330,10 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
                                      : -1;
     if (whence < 0)
         return HFILE_ERROR;
+    // A position a 32-bit LONG cannot hold is an error, not a wrapped
+    // number (LONG_MAX is the native long's).
     const off_t at = ::lseek(fd, offset, whence);
-    if (at < 0 || at > LONG_MAX)
+    if (at < 0 || at > std::numeric_limits<LONG>::max())
         return HFILE_ERROR;
     return static_cast<LONG>(at);
 }

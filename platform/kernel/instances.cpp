@@ -1,23 +1,33 @@
-// Previous instances across processes.
+// Previous instances, in this process and across processes.
 //
-// Every process that runs a program holds an exclusive lock on a file of
-// its own, "<MODULE>.<pid>.instance", in the private runtime directory, for
-// as long as an instance of the program runs in it. Another process asking
-// for a previous instance tries to lock each such file: one it cannot lock
-// belongs to a live process; one it can is left over from a process that
-// died and is removed. A guard lock on "<MODULE>.lock" makes the look and
-// the registration one step, so that of two processes starting at once
-// exactly one sees the other.
+// In this process every program module keeps the list of its live
+// instances, so that the previous instance is a look at that list.
+//
+// Across processes, every process that runs a program holds an exclusive
+// lock on a file of its own, "<MODULE>.<pid>.instance", in the private
+// runtime directory, for as long as an instance of the program runs in it.
+// Another process asking for a previous instance tries to lock each such
+// file: one it cannot lock belongs to a live process; one it can is left
+// over from a process that died and is removed. A guard lock on
+// "<MODULE>.lock" makes the look and the registration one step, so that of
+// two processes starting at once exactly one sees the other.
+#include "kernel/internal.h"
 #include "kernel/objects.h"
 #include "kernel/registry.h"
 #include "kernel/session.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win16::kernel {
@@ -35,6 +45,17 @@ std::map<std::string, Held>& held() {
     return *m;
 }
 
+// The paths of the files this process holds, for an end that cannot wait
+// for the system lock (drop_instance_files).
+std::mutex& held_paths_mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::vector<std::string>& held_paths() {
+    static auto* v = new std::vector<std::string>;
+    return *v;
+}
+
 std::string file_stem(const std::string& module) {
     std::string s;
     for (unsigned char c : module)
@@ -42,15 +63,36 @@ std::string file_stem(const std::string& module) {
     return s;
 }
 
-// Whether a live process other than this one runs the program; registers
-// this process when it does not yet hold its file.
-bool other_process_runs(const std::string& module) {
+// The guard file, opened without following links. Anything but a regular
+// file of ours in its place (a link someone planted would turn the check
+// off) is removed and the file made afresh; the directory is ours alone.
+int open_guard(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat st {};
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid())
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || ::unlink(path.c_str()) != 0)
+            break;
+        std::fprintf(stderr, "%s was not a lock file of ours: made afresh\n", path.c_str());
+    }
+    std::fprintf(stderr, "%s cannot be used as a lock file: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return -1;
+}
+
+enum class Claim { Always, OnlyWhenAlone };
+
+// Whether a live process other than this one runs the program. Registers
+// this process as running it, unless it is to stay out when another runs.
+bool other_process_runs(const std::string& module, Claim claim) {
     const std::optional<std::filesystem::path> dir = runtime_directory();
     if (!dir)
         return false; // no private place: nothing can be known, nothing is claimed
     const std::string stem = file_stem(module);
-    const std::string guard_path = (*dir / (stem + ".lock")).string();
-    const int guard = ::open(guard_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int guard = open_guard((*dir / (stem + ".lock")).string());
     if (guard < 0)
         return false;
     flock(guard, LOCK_EX);
@@ -82,12 +124,17 @@ bool other_process_runs(const std::string& module) {
         closedir(d);
     }
     Held& mine = held()[module];
-    if (mine.fd < 0) {
+    if (mine.fd < 0 && !(alive && claim == Claim::OnlyWhenAlone)) {
         mine.path = (*dir / own_name).string();
         mine.fd = ::open(mine.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (mine.fd >= 0)
+        if (mine.fd >= 0) {
             flock(mine.fd, LOCK_EX);
+            std::lock_guard lock(held_paths_mutex());
+            held_paths().push_back(mine.path);
+        }
     }
+    if (mine.fd < 0 && mine.instances == 0)
+        held().erase(module);
     flock(guard, LOCK_UN);
     ::close(guard);
     return alive;
@@ -95,30 +142,48 @@ bool other_process_runs(const std::string& module) {
 
 } // namespace
 
+bool program_runs_elsewhere(Module* program) {
+    return other_process_runs(program->name, Claim::OnlyWhenAlone);
+}
+
 HINSTANCE previous_instance(Module* program, Instance* self) {
     HINSTANCE previous;
-    // In this process: any other live instance of the program.
-    for (uint16_t h = kFirstKernelHandle; h < kForeignInstance && !previous; ++h) {
-        Instance* i = find_as<Instance>(h, ObjectKind::Instance);
-        if (i && i != self && i->module == program)
+    // In this process: the earliest other live instance of the program.
+    for (Instance* i : program->instances) {
+        if (i != self) {
             previous = i->handle;
+            break;
+        }
     }
-    const bool elsewhere = other_process_runs(program->name);
+    const bool elsewhere = other_process_runs(program->name, Claim::Always);
     ++held()[program->name].instances;
     if (!previous && elsewhere)
         previous = HINSTANCE(kForeignInstance);
     return previous;
 }
 
-void instance_ended(Module* program) {
+void instance_ended(Instance* instance) {
+    Module* program = instance->module;
+    std::erase(program->instances, instance);
     auto it = held().find(program->name);
     if (it == held().end() || --it->second.instances > 0)
         return;
     if (it->second.fd >= 0) {
+        {
+            std::lock_guard lock(held_paths_mutex());
+            std::erase(held_paths(), it->second.path);
+        }
         ::unlink(it->second.path.c_str());
         ::close(it->second.fd);
     }
     held().erase(it);
+}
+
+void drop_instance_files() {
+    std::lock_guard lock(held_paths_mutex());
+    for (const std::string& path : held_paths())
+        ::unlink(path.c_str());
+    held_paths().clear();
 }
 
 } // namespace win16::kernel

@@ -29,6 +29,13 @@ bool names_equal(const char* a, const char* b);
 // requested (empty).
 std::function<void(std::stop_token)> wait_for_main_loop(std::stop_token stop);
 
+// The program's result, once its task has ended (the session's end then
+// only waits for the screen to close).
+void session_result(int code);
+// Removes this process's instance files: the process ends without its
+// tasks ending.
+void drop_instance_files();
+
 // Run in an ending task after the exit hooks, holding the lock.
 void release_task_modules(Task* task);
 void free_task_blocks(Task* task);

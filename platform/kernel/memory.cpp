@@ -10,6 +10,7 @@
 
 #include <win16/kernel.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -52,9 +53,13 @@ Block* find_block(HGLOBAL h) {
     return find_as<Block>(h.value, ObjectKind::Block);
 }
 
-unsigned char* allocate_storage(DWORD bytes) {
-    // Storage is 16-byte aligned like the heap's, and never of size 0.
-    void* p = std::aligned_alloc(16, (bytes + 15) & ~DWORD(15));
+unsigned char* allocate_storage(DWORD bytes, bool zeroed) {
+    // Storage is 16-byte aligned like the heap's, and never of size 0. A
+    // zeroed block comes from calloc, which takes fresh pages as they are
+    // (already zero) instead of writing every byte of a large block.
+    static_assert(alignof(std::max_align_t) >= 16);
+    const size_t size = (size_t{bytes} + 15) & ~size_t{15};
+    void* p = zeroed ? std::calloc(1, size) : std::aligned_alloc(16, size);
     return static_cast<unsigned char*>(p);
 }
 
@@ -67,13 +72,11 @@ HGLOBAL alloc_block(UINT flags, DWORD bytes, Task* task, HMODULE module) {
     if (!block)
         return HGLOBAL();
     if (bytes > 0) {
-        block->data = allocate_storage(bytes);
+        block->data = allocate_storage(bytes, (flags & GMEM_ZEROINIT) != 0);
         if (!block->data) {
             delete block;
             return HGLOBAL();
         }
-        if (flags & GMEM_ZEROINIT)
-            std::memset(block->data, 0, bytes);
     }
     block->size = bytes;
     block->capacity = bytes;
@@ -191,7 +194,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
         block->lock_count == 0 && ((block->flags & GMEM_MOVEABLE) || (flags & GMEM_MOVEABLE));
     if (!may_move && block->data)
         return HGLOBAL();
-    unsigned char* fresh = allocate_storage(bytes);
+    unsigned char* fresh = allocate_storage(bytes, false);
     if (!fresh)
         return HGLOBAL();
     if (block->data)

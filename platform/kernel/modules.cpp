@@ -326,6 +326,7 @@ Instance* new_instance(Module* program) {
         delete i;
         return nullptr;
     }
+    program->instances.push_back(i);
     return i;
 }
 
@@ -340,7 +341,7 @@ void release_task_modules(Task* task) {
     Module* program = instance ? instance->module : nullptr;
     if (instance) {
         remove_object(instance->handle.value);
-        instance_ended(program);
+        instance_ended(instance);
         delete instance;
     }
     if (closure.empty())

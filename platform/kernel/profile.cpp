@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,7 +195,7 @@ std::string edit(std::string_view text, std::string_view section, const char* ke
             if (lines.back().kind != Kind::Blank)
                 out += eol;
         }
-        out += "[" + std::string(section) + "]" + std::string(eol);
+        out.append("[").append(section).append("]").append(eol);
         out += entry + std::string(eol);
         return out;
     }
@@ -237,19 +238,150 @@ std::filesystem::path profile_path(LPCSTR file) {
     return case_blind_path(windows_directory() / file);
 }
 
+// Settings files are small; a bigger one is nobody's settings.
+constexpr off_t kMaxProfileBytes = 1024 * 1024;
+
+// Each fault of a settings file is told once per process, on standard error:
+// the programs go on with the settings read as empty.
+void report_once(const std::filesystem::path& path, const std::string& fault) {
+    static auto* told = new std::set<std::string>;
+    if (told->insert(path.string() + '\n' + fault).second)
+        std::fprintf(stderr, "settings file %s %s\n", path.c_str(), fault.c_str());
+}
+
+void report_unreadable(const std::filesystem::path& path, const std::string& why) {
+    report_once(path, why + ": its settings are read as empty and nothing is written to it");
+}
+
 // A missing file reads as empty; false when the file exists but cannot be
-// read (a write must not replace what it could not see).
+// read (a write must not replace what it could not see). Only a regular file
+// is read: the open does not wait (a FIFO with no writer, say) and reading
+// stops at the size a settings file may have.
 bool read_text(const std::filesystem::path& path, std::string& text) {
     text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        report_unreadable(path, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return false;
+    }
+    struct stat st {};
+    std::string why;
+    if (fstat(fd, &st) != 0)
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    else if (S_ISDIR(st.st_mode))
+        why = "is a directory";
+    else if (!S_ISREG(st.st_mode))
+        why = "is not a regular file";
+    else if (st.st_size > kMaxProfileBytes)
+        why = "is larger than the 1 MB a settings file may have";
+    char chunk[8192];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        else if (n == 0)
+            break;
+        else if (text.size() + size_t(n) > size_t(kMaxProfileBytes))
+            why = "is larger than the 1 MB a settings file may have";
+        else
+            text.append(chunk, size_t(n));
+    }
+    ::close(fd);
+    if (!why.empty()) {
+        text.clear();
+        report_unreadable(path, why);
+        return false;
+    }
+    return true;
+}
+
+// The file a write changes: a symbolic link is followed to its target, so
+// that the link stays a link.
+std::filesystem::path write_target(const std::filesystem::path& path) {
+    std::filesystem::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+        if (ec)
+            return p;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p;
+}
+
+// A file the user made read-only keeps what it holds.
+bool read_only(const std::filesystem::path& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
-        return errno == ENOENT;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
         return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return (st.st_mode & S_IWUSR) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
+
+// The temporary files replace_file makes: the name, '.', six letters or
+// digits.
+bool own_temporary(const std::string& name, const std::string& target) {
+    if (name.size() != target.size() + 7 || name.compare(0, target.size(), target) != 0 ||
+        name[target.size()] != '.')
+        return false;
+    for (size_t i = target.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Writers of the files of a directory, in every process, take turns on a
+// lock of the directory. Whoever holds it knows that no temporary file of
+// ours in there is still being written: those left by a writer that was
+// killed are removed.
+class DirectoryTurn {
+public:
+    explicit DirectoryTurn(const std::filesystem::path& file) {
+        const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+        m_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        // A writer holds the lock for one write; one that never lets go (a
+        // stopped process) costs the others their cleaning, not their write.
+        for (int tries = 0; tries < 200; ++tries) {
+            if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            usleep(10000);
+        }
+        if (!m_locked)
+            return;
+        const std::string target = file.filename().string();
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (own_temporary(e->d_name, target))
+                    ::unlinkat(m_fd, e->d_name, 0);
+            }
+            closedir(d);
+        }
+    }
+    ~DirectoryTurn() {
+        if (m_fd >= 0)
+            ::close(m_fd); // lets the lock go
+    }
+    DirectoryTurn(const DirectoryTurn&) = delete;
+    DirectoryTurn& operator=(const DirectoryTurn&) = delete;
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
 
 // A temporary file beside the target, renamed over it: readers see the old
 // file or the new one, never a part of either.
@@ -365,13 +497,22 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     if (!std::strchr(file, '/') && !ensure_windows_directory())
         return FALSE;
     std::lock_guard lock(profile_mutex());
-    const std::filesystem::path path = profile_path(file);
+    // Faults are told by the name the program gave; a link's target is the
+    // file that changes.
+    const std::filesystem::path named = profile_path(file);
+    const std::filesystem::path path = write_target(named);
+    const DirectoryTurn turn(path);
     std::string text;
-    if (!read_text(path, text))
+    if (!read_text(named, text))
         return FALSE;
     const std::string edited = profile::edit(text, section, key, value);
-    if (edited == text && (std::filesystem::exists(path) || edited.empty()))
+    std::error_code ec;
+    if (edited == text && (std::filesystem::exists(path, ec) || edited.empty()))
         return TRUE;
+    if (read_only(path)) {
+        report_once(named, "is read-only: the settings changed in this run are not saved");
+        return FALSE;
+    }
     return replace_file(path, edited) ? TRUE : FALSE;
 }
 

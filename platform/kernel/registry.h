@@ -13,6 +13,8 @@ namespace win16::kernel {
 
 class Task;
 
+struct Instance;
+
 struct Resource {
     HRSRC handle;
     const Win16ResourceEntry* entry;
@@ -32,6 +34,7 @@ struct Module {
     int library_loads = 0; // LoadLibrary references not yet freed
     bool entry_done = false;
     std::map<const Win16ResourceEntry*, Resource*> resources;
+    std::vector<Instance*> instances; // programs: the live instances, oldest first
 };
 
 struct Instance {
@@ -72,7 +75,11 @@ Module* program_module_of_task(Task* task);
 // process of this user: that instance's handle (another process: the
 // foreign-instance value). Registers this process as running the program.
 HINSTANCE previous_instance(Module* program, Instance* self);
-void instance_ended(Module* program);
+// The instance is gone (after previous_instance was asked for it).
+void instance_ended(Instance* instance);
+// Whether another process of this user runs the program; registers this
+// process as running it only when none does.
+bool program_runs_elsewhere(Module* program);
 
 // Whether path is an ELF shared object of this machine (not yet loaded).
 // 0, or the WinExec error: LOAD_ERROR_FILE_NOT_FOUND, _PATH_NOT_FOUND,

@@ -53,6 +53,9 @@ struct Scheduler {
     Waiter* owner = nullptr;   // holder of the system lock
     std::deque<Waiter*> ready; // waiting for the lock, first come first served
     std::condition_variable changed;
+    // Told only when a task ends: waiting for that, a thread is not woken by
+    // every hand-over of the lock, as it would be on `changed`.
+    std::condition_variable ended;
     std::vector<std::unique_ptr<Task>> tasks; // every task of the session
     size_t live = 0;
     std::vector<std::function<void(Task*)>> exit_hooks;
@@ -190,6 +193,7 @@ void run_task(Task* task) {
         task->body = nullptr;
         --s.live;
         remove_object(task->handle.value);
+        s.ended.notify_all();
         hand_on(lock);
     }
     t_task = nullptr;
@@ -386,7 +390,7 @@ std::optional<int> wait_for_task(HTASK handle) {
     }
     if (!task)
         return std::nullopt;
-    s.changed.wait(lock, [&] { return task->state == Task::State::Ended; });
+    s.ended.wait(lock, [&] { return task->state == Task::State::Ended; });
     return task->exit_code;
 }
 
@@ -406,7 +410,7 @@ size_t live_task_count() {
 void wait_for_all_tasks() {
     Scheduler& s = sched();
     std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.live == 0; });
+    s.ended.wait(lock, [&] { return s.live == 0; });
 }
 
 } // namespace win16::kernel

@@ -5,6 +5,7 @@
 
 #include <win16/kernel.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <mutex>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,16 +44,30 @@ std::filesystem::path home_directory() {
     return "/";
 }
 
-// A private directory: ours, no link, no access for anyone else.
-bool private_directory(const std::filesystem::path& dir) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+// Why dir cannot be trusted as a private directory, or nothing when it can:
+// it is created (mode 0700) when missing; one found as a link, not a
+// directory, another user's or open to others may hold what anyone put
+// there, and making it private now would not take those files out again.
+std::optional<std::string> untrusted_because(const std::filesystem::path& dir) {
+    if (mkdir(dir.c_str(), 0700) == 0)
+        return std::nullopt;
+    if (errno != EEXIST)
+        return std::string("cannot be made: ") + std::strerror(errno);
     struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return false;
-    if ((st.st_mode & 0077) != 0)
-        return chmod(dir.c_str(), 0700) == 0;
-    return true;
+    if (lstat(dir.c_str(), &st) != 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return std::string("is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return std::string("is not a folder");
+    if (st.st_uid != getuid())
+        return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 0077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        return std::string("was open to others (mode ") + mode + ")";
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -104,8 +120,20 @@ std::optional<std::filesystem::path> runtime_directory() {
         // files in it.
         dir = "/tmp/yuledays-" + std::to_string(getuid());
     }
-    if (!private_directory(dir))
+    if (const std::optional<std::string> why = untrusted_because(dir)) {
+        // Said once per process, folder and cause: every start-up step asks.
+        static std::mutex said_mutex;
+        static auto* said = new std::set<std::string>;
+        std::lock_guard lock(said_mutex);
+        if (said->insert(dir.string() + " " + *why).second) {
+            std::fprintf(stderr,
+                         "The runtime folder %s %s, so what is in it cannot be trusted: it is "
+                         "not used. Remove it to start again.\n",
+                         dir.c_str(), why->c_str());
+            std::fflush(stderr);
+        }
         return std::nullopt;
+    }
     return dir;
 }
 

@@ -11,6 +11,7 @@
 #include <win16/module.h>
 #include <win16/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,8 +45,10 @@ std::filesystem::path windows_directory();
 // Creates the Windows directory (mode 0700) when missing; false on failure.
 bool ensure_windows_directory();
 // The private runtime directory: $XDG_RUNTIME_DIR/yuledays, or without
-// XDG_RUNTIME_DIR /tmp/yuledays-<uid>; created with mode 0700 and refused
-// (nullopt) when it exists but is a link, another user's or open to others.
+// XDG_RUNTIME_DIR /tmp/yuledays-<uid>; created with mode 0700. One found as
+// a link, not a directory, another user's or open to others is refused
+// (nullopt, and said once on standard error with the folder and why): what
+// is in it may have been put there by anyone.
 std::optional<std::filesystem::path> runtime_directory();
 
 // The one debug sink: one line per call, to the capture when one is
@@ -67,5 +70,28 @@ void set_debug_capture(std::function<void(std::string_view)> capture);
 // Hook through which FatalAppExit shows its text (installed by the
 // windowing layer).
 void set_fatal_exit_hook(std::function<void(const char*)> hook);
+
+// The end of a program process's session.
+//
+// SIGINT, SIGTERM and SIGHUP end the session the same way whatever the
+// screen: the window manager's hook tells the programs as Windows tells
+// them at the end of a session, every task leaves its loop, and the process
+// ends with the program's result. A signal the process was started with
+// ignored stays ignored (a shell's background job, nohup). Should the end take longer than
+// kSessionEndLimit (a task that never comes back to its loop, a screen
+// library that hangs while closing), or should a second signal come, the
+// process ends at once and says so on standard error.
+inline constexpr std::chrono::milliseconds kSessionEndLimit{900};
+// Installed by run_program_process before anything else starts, so that no
+// library (SDL's audio, for one) puts a handler of its own in place.
+void watch_session_signals(const std::string& program_name);
+// Run (on a thread of its own or in the calling task) when the session is
+// to end; a hook set after the request runs at once.
+void set_session_end_hook(std::function<void()> hook);
+// Asks for the end of the session. From any thread but interrupt time;
+// every request after the first one does nothing.
+void end_session();
+// Whether the session was asked to end.
+bool session_ending();
 
 } // namespace win16::kernel

@@ -32,6 +32,10 @@ struct OutputDriver {
     // After the core has sent a note-off for every sounding note: silence
     // whatever still sounds (voices held by the pedal, release tails).
     void (*reset)(void* context);
+    // Optional, asked after each short message at any time, also at
+    // interrupt time: a non-zero MMSYSERR code when the device could not
+    // take what it was sent (its server has gone, a ring was full).
+    MMRESULT (*failure)(void* context) = nullptr;
 };
 
 struct OutputDevice {
@@ -65,6 +69,9 @@ struct InputDevice {
 class InputSink {
 public:
     virtual void receive(const uint8_t* bytes, size_t size, uint64_t time_us) = 0;
+    // The driver had to drop what it received (its buffers were full): the
+    // client hears of it as MIM_ERROR.
+    virtual void overflow(uint64_t time_us) = 0;
 
 protected:
     ~InputSink() = default;

@@ -49,19 +49,15 @@ public:
     // callback never runs inside a device's lock.
     void receive(const uint8_t* bytes, size_t size, uint64_t time_us) override {
         for (size_t i = 0; i < size; ++i) {
-            Collected out;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_closed || !m_started) {
-                    return;
-                }
-                m_time_us = time_us;
-                m_out = &out;
-                m_parser.feed(bytes[i], *this);
-                m_out = nullptr;
+            if (!while_receiving(time_us, [&] { m_parser.feed(bytes[i], *this); })) {
+                return;
             }
-            deliver(out);
         }
+    }
+
+    // The driver had to drop what it received: an error the client hears.
+    void overflow(uint64_t time_us) override {
+        while_receiving(time_us, [&] { collect(MIM_ERROR, 0, stamp()); });
     }
 
     MMRESULT add_buffer(MIDIHDR* header) {
@@ -146,6 +142,24 @@ public:
     }
 
 private:
+    // Runs step under the lock with the parser's events collected, then
+    // tells the client; false when the port no longer receives.
+    template <typename Step> bool while_receiving(uint64_t time_us, Step step) {
+        Collected out;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed || !m_started) {
+                return false;
+            }
+            m_time_us = time_us;
+            m_out = &out;
+            step();
+            m_out = nullptr;
+        }
+        deliver(out);
+        return true;
+    }
+
     // The notifications one byte gives (at most two: a sysex buffer that a
     // status byte ends, then a real-time message), kept until the lock is
     // let go.

@@ -63,7 +63,8 @@ public:
         if (m_running.expand(packed, message)) {
             track(message);
             send(message);
-            result = MMSYSERR_NOERROR;
+            const auto failure = m_device->driver->failure;
+            result = failure ? failure(m_device->context) : MMSYSERR_NOERROR;
         }
         m_sending.fetch_sub(1);
         return result;

@@ -34,6 +34,7 @@ void DeviceRegistry::discover() {
     }
     discover_synth_devices(*this);
     discover_alsa_devices(*this);
+    discover_jack_devices(*this);
     discover_event_log_devices(*this);
 }
 

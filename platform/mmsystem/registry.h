@@ -1,7 +1,8 @@
 // The MIDI devices of the session, in the order applications see them:
 // outputs are the synthesizer, the ALSA sequencer's ports in sequencer
-// order, the event log, then the harness's virtual devices; inputs are the
-// ALSA ports, then the virtual ones. Device 0 is therefore the one that
+// order, the JACK ports in the server's order, the event log, then the
+// harness's virtual devices; inputs are the ALSA ports, the JACK ports, then
+// the virtual ones. Device 0 is therefore the one that
 // sounds out of the box.
 //
 // The system devices are looked for once, at the first call that needs the
@@ -62,6 +63,7 @@ private:
 // Each backend's discovery, called in device order.
 void discover_synth_devices(DeviceRegistry& registry);
 void discover_alsa_devices(DeviceRegistry& registry);
+void discover_jack_devices(DeviceRegistry& registry);
 void discover_event_log_devices(DeviceRegistry& registry);
 
 } // namespace win16::mmsystem

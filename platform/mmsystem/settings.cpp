@@ -24,4 +24,8 @@ void midi_debug(std::string_view line) {
     kernel::debug_output(kernel::DebugCategory::Mmsystem, text);
 }
 
+bool midi_debug_enabled() {
+    return kernel::debug_enabled(kernel::DebugCategory::Mmsystem);
+}
+
 } // namespace win16::mmsystem

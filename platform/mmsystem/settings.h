@@ -15,5 +15,7 @@ std::string environment(const char* name);
 
 // One diagnostic line to the session's debug output.
 void midi_debug(std::string_view line);
+// Whether ZYM_DEBUG asks for the MIDI devices' lines.
+bool midi_debug_enabled();
 
 } // namespace win16::mmsystem

@@ -4,6 +4,7 @@
 
 #include "user/geometry.h"
 #include "user/input.h"
+#include "user/menu/menu_bar.h"
 #include "user/menu/system_menu.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
@@ -17,6 +18,9 @@ namespace gdi = win16::gdi;
 namespace kernel = win16::kernel;
 
 namespace {
+
+// The key (VK_MENU or VK_F10) whose release will enter the menu bar.
+int g_menu_key = 0;
 
 LRESULT erase_background(Window* w, HDC dc) {
     HBRUSH brush = resolve_brush(w->cls ? w->cls->background : HBRUSH());
@@ -72,8 +76,12 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     }
     case WM_NCCALCSIZE: {
         auto* r = reinterpret_cast<RECT*>(lParam); // first member in both forms
-        if (r)
-            *r = to_rect(client_for(w->style, w->ex_style, to_device(*r)));
+        if (r) {
+            DeviceRect c = client_for(w->style, w->ex_style, to_device(*r));
+            if (const uint16_t bar = menu::bar_menu(w))
+                c.top = std::min(c.bottom, c.top + menu::bar_height(bar, c.width()));
+            *r = to_rect(c);
+        }
         return 0;
     }
     case WM_NCHITTEST: {
@@ -136,13 +144,29 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 track_with_keys(w, true);
             return 0;
         case SC_MOUSEMENU:
+            if ((wParam & 0x000F) == HTMENU) {
+                const POINT at = win16::crack_point(lParam);
+                menu::BarStart start;
+                start.item = menu::bar_item_at(w, at.x, at.y);
+                start.mouse = start.drop = true;
+                if (start.item >= 0)
+                    menu::run_menus(w, start, false);
+                return 0;
+            }
             menu::open_system_menu(w, false, static_cast<DWORD>(GetMessageTime()));
             return 0;
-        case SC_KEYMENU:
-            // Alt+Space; there are no menu bars for the other letters.
-            if (LOWORD(static_cast<DWORD>(lParam)) == ' ')
-                menu::open_system_menu(w, true, 0);
+        case SC_KEYMENU: {
+            // Alt+Space opens the system menu; Alt with a letter, Alt alone
+            // and F10 the menu bar.
+            const WPARAM key = LOWORD(static_cast<DWORD>(lParam));
+            menu::BarStart start;
+            start.key = key;
+            if (key == ' ')
+                menu::run_menus(w, start, true);
+            else if (menu::bar_menu(w))
+                menu::run_menus(w, start, false);
             return 0;
+        }
         case SC_MINIMIZE:
             ShowWindow(hwnd, SW_MINIMIZE);
             return 0;
@@ -160,6 +184,8 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
         else if (wParam == HTSYSMENU)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lParam);
+        else if (wParam == HTMENU)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, lParam);
         else if (wParam == HTMAXBUTTON)
             track_maximize_box(w);
         return 0;
@@ -172,18 +198,34 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
         return 0;
     case WM_SYSCHAR:
-        // Alt+Space opens the top-level window's system menu, from
-        // whichever of its windows has the focus.
-        if (wParam == ' ' && (lParam & (1L << 29)))
-            SendMessage(top_level_of(w)->hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        // Alt with a character opens the top-level window's menus (Space
+        // its system menu), from whichever of its windows has the focus.
+        if (lParam & (1L << 29))
+            SendMessage(top_level_of(w)->hwnd, WM_SYSCOMMAND, SC_KEYMENU,
+                        static_cast<LPARAM>(wParam));
         return 0;
     case WM_NCDESTROY:
         menu::drop_system_menu(hwnd);
         return 0;
     case WM_SYSKEYDOWN:
+        // Alt pressed and let go with nothing between, or F10, enters the
+        // menu bar when the key comes up.
+        if (wParam != VK_MENU && wParam != VK_F10)
+            g_menu_key = 0;
+        else if (!(lParam & (1L << 30))) // not the key's auto-repeat
+            g_menu_key = static_cast<int>(wParam);
         // Alt+F4 closes the top-level window through its system command.
         if (wParam == VK_F4 && (lParam & (1L << 29)))
             SendMessage(top_level_of(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSKEYUP:
+        if (g_menu_key != 0 && static_cast<int>(wParam) == g_menu_key) {
+            g_menu_key = 0;
+            SendMessage(top_level_of(w)->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        g_menu_key = 0;
         return 0;
     case WM_ACTIVATE:
         if (win16::crack_activate(wParam, lParam).state != WA_INACTIVE)

@@ -49,6 +49,9 @@ void ensure_window_manager() {
         return;
     g_ready = true;
     kernel::add_task_exit_hook(task_ended);
+    // A signal asks the session to end: the programs hear of it as Windows
+    // tells them.
+    kernel::set_session_end_hook(request_session_end);
     kernel::set_fatal_exit_hook([](const char* text) {
         if (MessageBox && kb::current())
             MessageBox(HWND(), text, "Application Error",
@@ -92,11 +95,9 @@ void end_session_now(const std::vector<HWND>& tops) {
     for (HWND h : tops)
         if (IsWindow(h))
             SendMessage(h, WM_ENDSESSION, TRUE, 0);
-    // The tasks end: each leaves its message loop.
-    std::vector<std::shared_ptr<MessageQueue>> queues;
-    for (auto& [hwnd, q] : top_level_posting_queues())
-        queues.push_back(q);
-    for (auto& q : queues) {
+    // The tasks end: each leaves its message loop, also a task with no
+    // window yet (still starting).
+    for (auto& q : live_queues()) {
         if (!q->alive.load())
             continue;
         q->quit = true;

@@ -4,6 +4,7 @@
 
 #include "gdi/scoped.h"
 #include "user/input.h"
+#include "user/menu/menu_bar.h"
 #include "user/system.h"
 #include "win16/gdi.h"
 #include "win16/messages.h"
@@ -38,6 +39,8 @@ int caption_height() {
 
 HWND g_pressed_box; // the window whose system menu is open
 HWND g_pressed_max; // the window whose maximise box is held down
+
+void draw_frame_and_caption(Window* w);
 
 } // namespace
 
@@ -84,9 +87,14 @@ int hit_test(const Window* w, int x, int y) {
         return HTNOWHERE;
     if (w->client.contains(x, y))
         return HTCLIENT;
+    if (const auto bar = menu::placed_bar(w)) {
+        if (y >= bar->top && y < bar->top + bar->layout.height && x >= w->client.left &&
+            x < w->client.right)
+            return HTMENU;
+    }
     if (has_caption(w->style)) {
         int f = frame_size(w->style, w->ex_style);
-        int top = w->rect.top + f, bottom = w->client.top;
+        int top = w->rect.top + f, bottom = client_for(w->style, w->ex_style, w->rect).top;
         if (y >= top && y < bottom && x >= w->rect.left + f && x < w->rect.right - f) {
             if ((w->style & WS_SYSMENU) && x < w->rect.left + f + caption_height() - 1)
                 return HTSYSMENU;
@@ -107,7 +115,8 @@ void caption_band(const Window* w, int& left, int& top, int& right, int& bottom)
     left = f;
     top = f == 1 ? 1 : f;
     right = w->rect.width() - f;
-    bottom = w->client.top - w->rect.top;
+    // Where the client area would begin without a menu bar.
+    bottom = client_for(w->style, w->ex_style, w->rect).top - w->rect.top;
 }
 
 } // namespace
@@ -135,6 +144,15 @@ DeviceRect system_menu_box(const Window* w) {
 void draw_nonclient(Window* w) {
     if (!really_visible(w) || w->rect == w->client)
         return;
+    draw_frame_and_caption(w);
+    const gdi::WindowDc window_dc(GetWindowDC(w->hwnd));
+    if (window_dc.get())
+        menu::draw_bar(w, window_dc.get());
+}
+
+namespace {
+
+void draw_frame_and_caption(Window* w) {
     const gdi::WindowDc window_dc(GetWindowDC(w->hwnd));
     const HDC dc = window_dc.get();
     if (!dc)
@@ -241,6 +259,8 @@ void draw_nonclient(Window* w) {
         }
     }
 }
+
+} // namespace
 
 void show_system_box_pressed(HWND hwnd, bool pressed) {
     HWND now = pressed ? hwnd : HWND();

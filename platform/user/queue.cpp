@@ -162,6 +162,9 @@ std::shared_ptr<MessageQueue> queue_of_task(kb::Task* task) {
     PostWaker::instance();
     auto q = std::make_shared<MessageQueue>();
     q->task = task;
+    // Once the process's session is ending, a task that makes its queue
+    // (one still starting) finds the quit in it.
+    q->quit = kernel::session_ending();
     if (const int size = kernel::message_queue_size(task); size > 0)
         q->limit.store(size);
     {
@@ -171,6 +174,15 @@ std::shared_ptr<MessageQueue> queue_of_task(kb::Task* task) {
     }
     kernel::set_task_data(task, kernel::kSlotMessageQueue, q.get());
     return q;
+}
+
+std::vector<std::shared_ptr<MessageQueue>> live_queues() {
+    auto& m = posting_map();
+    std::lock_guard lock(m.mutex);
+    std::vector<std::shared_ptr<MessageQueue>> queues;
+    for (auto& [task, q] : m.tasks)
+        queues.push_back(q);
+    return queues;
 }
 
 MessageQueue* current_queue() {

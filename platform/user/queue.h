@@ -85,6 +85,8 @@ struct MessageQueue {
 // thread.
 MessageQueue* current_queue();
 std::shared_ptr<MessageQueue> queue_of_task(kb::Task* task);
+// The queues of the tasks that live.
+std::vector<std::shared_ptr<MessageQueue>> live_queues();
 
 // The map from windows to their task's queue that PostMessage consults
 // without the system lock.

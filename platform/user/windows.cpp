@@ -16,6 +16,7 @@
 #include "user/state.h"
 #include "user/timers.h"
 #include "win16/messages.h"
+#include "win16/user_menus.h"
 
 namespace win16::user {
 namespace {
@@ -74,8 +75,12 @@ void destroy_tree(Window* w) {
         if (Window* child = c.get(); child && !child->destroying)
             destroy_tree(child);
     SendMessage(self.hwnd(), WM_NCDESTROY, 0, 0);
-    if (Window* still = self.get())
+    if (Window* still = self.get()) {
+        // A top-level window's menu goes with it.
+        if (!still->is_child() && still->id && IsMenu(HMENU(still->id)))
+            DestroyMenu(HMENU(still->id));
         finish_destroy(still);
+    }
 }
 
 int default_size(int screen) {

@@ -3,7 +3,11 @@
 // on it replaces the song.
 #include "core_session.h"
 
+#include "framework/ui/setup_dialogs.h"
+#include "framework/ui/standard_menu.h"
 #include "framework/ui/toolbar.h"
+#include "help/help_file.h"
+#include "player/zymplay.h"
 
 #include "tests/support/screenshots.h"
 
@@ -12,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +147,414 @@ TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
     EXPECT_EQ(block()->playing, 0);
 }
 
+const WindowInfo* find_in(const std::vector<WindowInfo>& tree, const std::string& cls,
+                          const std::string& text = {}) {
+    for (const WindowInfo& w : tree) {
+        if (w.class_name == cls && (text.empty() || w.text == text)) {
+            return &w;
+        }
+        if (const WindowInfo* c = find_in(w.children, cls, text)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+// The About box plays its fanfare with the framework locked; after OK the
+// player takes its keys and its menu again and plays.
+TEST_F(Zymplay, AfterTheAboutBoxThePlayerAnswersAgain) {
+    boot();
+    start_client("watcher");
+    const std::string first = write_song("first.mid", song(8, 3, 60));
+    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
+    const HWND player = session().find("", "MIDI Player");
+    ASSERT_TRUE(player);
+    session().key_with(VK_CONTROL, 'P'); // pause
+    ASSERT_EQ(block()->playing, 0);
+    session().run_task([&] {
+        PostMessage(player, WM_COMMAND, IDM_PLAYER_ABOUT, 0);
+        return 0;
+    });
+    session().run_until_idle();
+    ASSERT_TRUE(find_in(session().window_tree(), "#32770", "About"));
+    EXPECT_EQ(block()->locked, 1);
+    advance_ms(6000);
+    EXPECT_EQ(block()->locked, 0);
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    std::vector<WindowInfo> tree = session().window_tree();
+    ASSERT_FALSE(find_in(tree, "#32770", "About"));
+    const WindowInfo* main = find_in(tree, "ZymPlayer", "MIDI Player");
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->enabled);
+    outputs[0]->clear_records();
+    session().key_with(VK_CONTROL, 'P');
+    EXPECT_EQ(block()->playing, 1);
+    advance_ms(1200);
+    EXPECT_GE(notes_on(0, 3), 2);
+    RECT r{};
+    session().run_task([&] {
+        GetWindowRect(player, &r);
+        return 0;
+    });
+    session().click(r.left + 100, r.top + 100, win16::testing::Button::Right);
+    session().run_until_idle();
+    EXPECT_TRUE(find_in(session().window_tree(), "#32768"));
+    session().key(VK_ESCAPE);
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
+}
+
+// A file that cannot be loaded is named in the box with what went wrong;
+// after the box the player has its keys again.
+TEST_F(Zymplay, AFailedLoadNamesTheFileAndGivesTheKeysBack) {
+    boot();
+    start_client("watcher");
+    const std::string first = write_song("first.mid", song(8, 3, 60));
+    const std::string missing = dir + "/missing.mid";
+    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
+    const HWND player = session().find("ZymPlayer", "MIDI Player");
+    ASSERT_TRUE(player);
+    ASSERT_EQ(block()->playing, 1);
+    RECT r{};
+    session().run_task([&] {
+        GetWindowRect(player, &r);
+        return 0;
+    });
+    session().drop(r.left + 60, r.top + 80, {missing});
+    session().run_until_idle();
+    const std::vector<WindowInfo> tree = session().window_tree();
+    const WindowInfo* box = find_in(tree, "#32770", "MIDI Player");
+    ASSERT_TRUE(box);
+    std::string text;
+    for (const WindowInfo& c : box->children) {
+        if (c.class_name == "STATIC" && c.text.size() > text.size()) {
+            text = c.text;
+        }
+    }
+    EXPECT_NE(text.find(missing), std::string::npos) << text;
+    EXPECT_NE(text.find("cannot be opened"), std::string::npos) << text;
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    ASSERT_FALSE(find_in(session().window_tree(), "#32770", "MIDI Player"));
+    session().key_with(VK_CONTROL, 'P');
+    session().run_until_idle();
+    EXPECT_EQ(block()->playing, 0) << "Ctrl+P reaches the player after the box";
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
+}
+
+// The help viewer's window for the player's help file and the title of the
+// topic it shows; empty when there is none.
+std::string help_shown(const std::vector<WindowInfo>& tree) {
+    for (const WindowInfo& w : tree) {
+        if (w.class_name == "HelpViewer" && w.text == "MIDI Player Help") {
+            for (const WindowInfo& c : w.children) {
+                if (c.class_name == "HelpTopicPane" && c.visible) {
+                    return c.text.substr(0, c.text.find('\n'));
+                }
+            }
+            return "(no topic)";
+        }
+    }
+    return {};
+}
+
+// The toolbar's question mark and F1 open the player's help at its
+// contents; the Help menu has the search, how to use help and About.
+TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
+    boot();
+    start_client("watcher");
+    ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
+    const HWND player = session().find("ZymPlayer", "MIDI Player");
+    ASSERT_TRUE(player);
+    // The question mark sends the command of the program's About anchor.
+    session().run_task([&] {
+        PostMessage(player, WM_COMMAND, IDM_PROGRAM_ABOUT, 0);
+        return 0;
+    });
+    session().run_until_idle();
+    std::vector<WindowInfo> tree = session().window_tree();
+    EXPECT_EQ(help_shown(tree), "MIDI Player Help Contents");
+    EXPECT_FALSE(find_in(tree, "#32770", "About"));
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
+    EXPECT_TRUE(help_shown(session().window_tree()).empty()) << "the help closes with the player";
+    // F1 in the player.
+    ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
+    const HWND again = session().find("ZymPlayer", "MIDI Player");
+    ASSERT_TRUE(again);
+    session().key(VK_F1);
+    session().run_until_idle();
+    EXPECT_EQ(help_shown(session().window_tree()), "MIDI Player Help Contents");
+    for (const auto& [command, shows] : std::vector<std::pair<UINT, std::string>>{
+             {IDM_PLAYER_HELP_SEARCH, "(search)"}, {IDM_PLAYER_ABOUT, "About"}}) {
+        session().run_task([&] {
+            PostMessage(again, WM_COMMAND, command, 0);
+            return 0;
+        });
+        session().run_until_idle();
+        tree = session().window_tree();
+        if (shows == "About") {
+            EXPECT_TRUE(find_in(tree, "#32770", "About"));
+            advance_ms(6000);
+            session().key(VK_RETURN);
+            session().run_until_idle();
+        } else {
+            EXPECT_FALSE(help_shown(tree).empty());
+        }
+    }
+    session().run_task([&] {
+        PostMessage(again, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
+}
+
+// With no song the hint stays inside the window, and Setup Directories shows
+// only the two kinds of directory the player keeps, each with its label, as
+// typed.
+TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
+    boot();
+    start_client("watcher");
+    for (const char* dpi : {"96", "120"}) {
+        SCOPED_TRACE(dpi);
+        session().run_task([&] { return WriteProfileString("Desktop", "LogPixels", dpi); });
+        ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
+        const HWND player = session().find("ZymPlayer", "MIDI Player");
+        ASSERT_TRUE(player);
+        RECT client{};
+        POINT origin{0, 0};
+        session().run_task([&] {
+            GetClientRect(player, &client);
+            ClientToScreen(player, &origin);
+            return 0;
+        });
+        // Nothing of the text in the last 8 pixels of the window's width.
+        const uint32_t paper = session().pixel(origin.x + client.right - 4, origin.y + 36);
+        for (int y = 36; y < 120 && y < client.bottom; ++y) {
+            for (int x = client.right - 8; x < client.right; ++x) {
+                ASSERT_EQ(session().pixel(origin.x + x, origin.y + y), paper)
+                    << "text at " << x << "," << y << " of " << client.right;
+            }
+        }
+        session().run_task([&] {
+            PostMessage(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES, 0);
+            return 0;
+        });
+        session().run_until_idle();
+        std::vector<WindowInfo> tree = session().window_tree();
+        const WindowInfo* dialog = find_in(tree, "#32770", "Setup Directories");
+        ASSERT_TRUE(dialog);
+        int edits = 0;
+        for (const WindowInfo& c : dialog->children) {
+            if (c.class_name != "EDIT" || !c.visible) {
+                continue;
+            }
+            ++edits;
+            bool labelled = false;
+            for (const WindowInfo& l : dialog->children) {
+                labelled |= l.class_name == "STATIC" && l.visible && !l.text.empty() &&
+                            l.rect.right <= c.rect.left && l.rect.bottom > c.rect.top &&
+                            l.rect.top < c.rect.bottom;
+            }
+            EXPECT_TRUE(labelled) << "an edit field at y " << c.rect.top << " has no label";
+        }
+        EXPECT_EQ(edits, 2);
+        session().key('A');
+        session().run_until_idle();
+        tree = session().window_tree();
+        dialog = find_in(tree, "#32770", "Setup Directories");
+        ASSERT_TRUE(dialog);
+        std::string typed;
+        for (const WindowInfo& c : dialog->children) {
+            if (c.class_name == "EDIT" && !c.text.empty()) {
+                typed = c.text;
+            }
+        }
+        EXPECT_EQ(typed, "a") << "directory names keep their case";
+        session().key(VK_ESCAPE);
+        session().run_until_idle();
+        session().run_task([&] {
+            PostMessage(player, WM_CLOSE, 0, 0);
+            return 0;
+        });
+        session().run_until_idle();
+    }
+}
+
+// The player's help file parses; its contents lead to every topic; the
+// framework's set-up dialogs find their topics by context number; it tells
+// of every menu item and key.
+TEST(ZymplayHelp, ReachesEveryTopicAndNamesEveryItemAndKey) {
+    const win16::help::HelpParse parse = win16::help::load_help_file(ZYMPLAY_HELP_SOURCE);
+    ASSERT_TRUE(parse.file) << parse.error;
+    const win16::help::HelpFile& f = *parse.file;
+    EXPECT_EQ(f.title, "MIDI Player Help");
+    const auto* contents = f.find(f.contents);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(contents->context, 1u);
+    std::set<std::string> reached{contents->id};
+    std::vector<const win16::help::HelpTopic*> todo{contents};
+    while (!todo.empty()) {
+        const auto* t = todo.back();
+        todo.pop_back();
+        for (const std::string& id : t->see) {
+            if (reached.insert(id).second) {
+                todo.push_back(f.find(id));
+            }
+        }
+    }
+    std::string text;
+    std::map<uint32_t, std::string> contexts;
+    for (const auto& t : f.topics) {
+        EXPECT_TRUE(reached.count(t.id)) << t.id << " cannot be reached from the contents";
+        ASSERT_TRUE(t.context.has_value()) << t.id;
+        contexts[*t.context] = t.id;
+        text += t.title + "\n" + t.body + "\n";
+    }
+    EXPECT_EQ(contexts[HELP_SEQUENCE], "sequence");
+    EXPECT_EQ(contexts[HELP_THRU], "thru");
+    EXPECT_EQ(contexts[HELP_SLOTS], "slots");
+    for (const char* named : {"Load MIDI File...",
+                              "Song Information...",
+                              "Repeat Song",
+                              "\"Stop\"",
+                              "\"Play\"",
+                              "\"Pause\"",
+                              "\"Rewind\"",
+                              "\"Thru\"",
+                              "\"Local\"",
+                              "Refresh Synth",
+                              "Panic Button",
+                              "Directories...",
+                              "Port Slots...",
+                              "MIDI Thru...",
+                              "Sequence MIDI Output Ports...",
+                              "About MIDI Player...",
+                              "Ctrl+M",
+                              "Ctrl+P",
+                              "Ctrl+R",
+                              "Ctrl+T",
+                              "Ctrl+L",
+                              "Ctrl+F1",
+                              "F1"}) {
+        EXPECT_NE(text.find(named), std::string::npos) << named;
+    }
+}
+
+TEST_F(Zymplay, HasAMenuBarWithTheMidiMenuAndTheToolbarUnderIt) {
+    boot();
+    start_client("watcher");
+    const std::string first = write_song("first.mid", song(8, 3, 60));
+    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
+    const HWND player = session().find("", "MIDI Player");
+    ASSERT_TRUE(player);
+    EXPECT_EQ(block()->playing, 1);
+    std::vector<std::string> titles;
+    std::vector<std::string> midi;
+    RECT window{}, toolbar{};
+    POINT client{0, 0};
+    const HWND toolbar_window = session().find(ZYM_TOOLBAR_CLASS);
+    session().run_task([&] {
+        const HMENU bar = GetMenu(player);
+        char text[64];
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+            GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            titles.emplace_back(text);
+        }
+        const HMENU popup = GetSubMenu(bar, 1);
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            midi.emplace_back(text);
+        }
+        GetWindowRect(player, &window);
+        GetWindowRect(toolbar_window, &toolbar);
+        ClientToScreen(player, &client);
+        return 0;
+    });
+    const std::vector<std::string> expected_titles = {"&File", "&MIDI", "&Play", "&Setup", "&Help"};
+    EXPECT_EQ(titles, expected_titles);
+    const std::vector<std::string> expected_midi = {"&Play\tCtrl+P",
+                                                    "&Pause\tCtrl+P",
+                                                    "&Rewind\tCtrl+R",
+                                                    "",
+                                                    "&Thru\tCtrl+T",
+                                                    "&Local\tCtrl+L",
+                                                    "",
+                                                    "Refresh &Synth",
+                                                    "",
+                                                    "Panic &Button\tCtrl+F1"};
+    EXPECT_EQ(midi, expected_midi);
+    // The bar between the caption and the client area, the toolbar at the
+    // client area's top.
+    const int caption_bottom =
+        window.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) - 1;
+    EXPECT_EQ(client.y, caption_bottom + GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(toolbar.top, client.y);
+
+    // Alt+M drops the MIDI menu with Play highlighted (greyed while
+    // playing); Pause is next.
+    session().key_with(VK_MENU, 'M');
+    session().key(VK_DOWN);
+    session().key(VK_RETURN);
+    EXPECT_EQ(block()->playing, 0);
+    EXPECT_NE(std::string(block()->currentFile), "");
+    // By mouse: the MIDI title, then its Play item.
+    const int menu_y = caption_bottom + GetSystemMetrics(SM_CYMENU) / 2;
+    const int frame = GetSystemMetrics(SM_CXFRAME);
+    int midi_x = -1;
+    for (int x = window.left + frame + 2; x < window.left + 200 && midi_x < 0; x += 2) {
+        LRESULT hit = 0;
+        session().run_task([&] {
+            hit = SendMessage(player, WM_NCHITTEST, 0, MAKELPARAM(x, menu_y));
+            return 0;
+        });
+        ASSERT_EQ(hit, HTMENU);
+        session().move(x, menu_y);
+        session().click(x, menu_y);
+        bool midi_open = false;
+        for (const WindowInfo& w : session().window_tree()) {
+            midi_open =
+                midi_open || (w.class_name == "#32768" && w.visible && w.rect.left > x - 60 &&
+                              w.rect.left > window.left + frame + 20);
+        }
+        if (midi_open) {
+            midi_x = x;
+        } else {
+            session().key(VK_ESCAPE);
+            session().key(VK_ESCAPE);
+        }
+    }
+    ASSERT_GT(midi_x, 0);
+    RECT popup{};
+    for (const WindowInfo& w : session().window_tree()) {
+        if (w.class_name == "#32768" && w.visible) {
+            popup = w.rect;
+        }
+    }
+    // Play is the first item.
+    const int play_y = popup.top + 2 + GetSystemMetrics(SM_CYMENU) / 2;
+    session().move(popup.left + 20, play_y);
+    session().click(popup.left + 20, play_y);
+    EXPECT_EQ(block()->playing, 1);
+
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
+}
+
 TEST_F(Zymplay, Screenshots) {
     // For people to look at (tests/support/screenshots.h says where).
     const std::string out = screenshot_dir();
@@ -152,6 +566,11 @@ TEST_F(Zymplay, Screenshots) {
         ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
         advance_ms(500);
         EXPECT_TRUE(session().screenshot(out + "/zymplay-" + dpi + ".png"));
+        // With its MIDI menu open from the menu bar.
+        session().key_with(VK_MENU, 'M');
+        EXPECT_TRUE(session().screenshot(out + "/zymplay-menu-" + dpi + ".png"));
+        session().key(VK_ESCAPE);
+        session().key(VK_ESCAPE);
         const HWND player = session().find("", "MIDI Player");
         session().run_task([&] {
             PostMessage(player, WM_CLOSE, 0, 0);

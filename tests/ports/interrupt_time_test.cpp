@@ -7,6 +7,8 @@
 // that the counters do see a callback that allocates and locks.
 #include "ports/zymport.h"
 
+#include "interrupt_watch.h"
+
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "mmsystem/interrupt_time.h"
@@ -26,68 +28,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-std::atomic<int> g_allocations{0};
-std::atomic<int> g_locks{0};
-
-void* counted_allocation(size_t size) {
-    if (win16::mmsystem::in_interrupt_time()) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* block = std::malloc(size ? size : 1)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(size_t size) {
-    return counted_allocation(size);
-}
-void* operator new[](size_t size) {
-    return counted_allocation(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted_allocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, size_t) noexcept {
-    std::free(block);
-}
-
-// A sanitizer keeps pthread_mutex_lock for itself; there only allocations
-// are counted.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define ZYM_COUNT_LOCKS 1
-// glibc's own entry under its other name, which the replaced one forwards to.
-extern "C" int glibc_mutex_lock(pthread_mutex_t* mutex);
-__asm__(".symver glibc_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    if (win16::mmsystem::in_interrupt_time()) {
-        g_locks.fetch_add(1, std::memory_order_relaxed);
-    }
-    return glibc_mutex_lock(mutex);
-}
-#endif
 
 namespace {
 
@@ -145,34 +85,13 @@ LRESULT client_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-std::atomic<int> g_calls{0};
-
-void CALLBACK careless(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-    static std::mutex mutex;
-    if (g_calls.fetch_add(1) == 0) {
-        std::lock_guard lock(mutex);
-        delete new std::vector<int>(8);
-    }
-}
-
 int play(Song& song, UINT log_device) {
     HINSTANCE library = LoadLibrary("ZYMPORT");
     if (static_cast<uint16_t>(library) < 32) {
         ADD_FAILURE() << "could not load ZYMPORT";
         return 1;
     }
-    // The counters see a callback that allocates and locks.
-    const UINT timer = timeSetEvent(1, 1, careless, 0, TIME_PERIODIC);
-    while (g_calls.load() < 3) {
-        Yield();
-    }
-    timeKillEvent(timer);
-    EXPECT_GE(g_allocations.load(), 1);
-#ifdef ZYM_COUNT_LOCKS
-    EXPECT_GE(g_locks.load(), 1);
-#endif
-    g_allocations = 0;
-    g_locks = 0;
+    EXPECT_TRUE(counters_see_a_careless_callback([] { Yield(); }));
 
     WNDCLASS wc{};
     wc.lpfnWndProc = client_proc;

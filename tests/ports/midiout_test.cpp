@@ -186,7 +186,8 @@ TEST_F(OutputPort, FilteredEventIsTakenAndChangesNothing) {
 }
 
 // Silencing turns off exactly what this port left sounding, key by key and
-// channel by channel within a key, then resets the device.
+// channel by channel within a key, then resets the device; what it silenced
+// is forgotten, so a second reset only resets.
 TEST_F(OutputPort, ResetSilencesSoundingNotesThenResetsDevice) {
     MidiOutRecord* port = nullptr;
     ASSERT_EQ(open(port, 0, nullptr, kCoreFlags), 0);
@@ -203,6 +204,11 @@ TEST_F(OutputPort, ResetSilencesSoundingNotesThenResetsDevice) {
     EXPECT_EQ(records[0].bytes, (Bytes{0x90, 60, 0}));
     EXPECT_EQ(records[1].bytes, (Bytes{0x99, 60, 0}));
     EXPECT_EQ(records[2].kind, Kind::Reset);
+    outputs[0]->clear_records();
+    run([&] { result = RESETMIDIOUT(port); });
+    const auto again = outputs[0]->records();
+    ASSERT_EQ(again.size(), 1u) << describe(again);
+    EXPECT_EQ(again[0].kind, Kind::Reset);
     close(port);
 }
 

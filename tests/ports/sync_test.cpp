@@ -282,6 +282,25 @@ TEST_F(Clock, QueuedEventsGoAtTheirStep) {
     EXPECT_EQ(port->lastTime, 26u);
 }
 
+// What is due at the start goes out with the start, not a period later;
+// the rest keeps to its step.
+TEST_F(Clock, EventsDueAtTheStartGoOutAtTheStart) {
+    MidiOutRecord* port = open_port(0, kQueued);
+    ASSERT_TRUE(port);
+    const uint64_t start = win16::kernel::now_us();
+    play(port, {ev(0, 0x90, 60, 90), ev(0, 0x90, 64, 90), ev(0, 0x90, 67, 90), ev(5, 0x80, 60)});
+    const auto atStart = outputs[0]->records();
+    ASSERT_EQ(atStart.size(), 3u) << describe(atStart);
+    for (const auto& record : atStart) {
+        EXPECT_EQ(record.time_us, start) << describe(atStart);
+    }
+    advance_ms(10);
+    const auto records = outputs[0]->records();
+    ASSERT_EQ(records.size(), 4u) << describe(records);
+    EXPECT_EQ(records[3].time_us, start + 10000);
+    EXPECT_EQ(port->lastTime, 5u);
+}
+
 // Panic and local control go out at once even while a song is queued.
 TEST_F(Clock, ImmediateEventsBypassTheQueue) {
     MidiOutRecord* port = open_port(0, kQueued);
@@ -323,9 +342,12 @@ TEST_F(Clock, RefillIsPostedAtAQuarterOfTheCapacity) {
         events.push_back(ev(i == 384 ? 100 : 0, 0xB0, 7, static_cast<BYTE>(i & 0x7F)));
     }
     const uint64_t start = win16::kernel::now_us();
-    play(port, events);
+    run([&] { sync->syncState |= SYNC_ARMED; });
+    queue(port, events);
     const MidiEvent more = ev(0, 0xB0, 7, 0);
     EXPECT_EQ(MIDIOUT(port, &more), PORTERR_REFUSED);
+    run([&] { STARTSYNC(sync); });
+    EXPECT_EQ(port->queueCount.load(), 128); // the first 384 are due at the start
     advance_ms(10);
     EXPECT_EQ(port->queueCount.load(), 128);
     EXPECT_TRUE(posted(WM_PORT_REFILL).empty());
@@ -379,7 +401,6 @@ TEST_F(Clock, RefilledSongPlaysEveryEventAtItsStep) {
         while (k * 192 / 100 < ticks[i]) {
             ++k;
         }
-        k = std::max<uint64_t>(k, 1); // nothing goes before the first step
         ASSERT_EQ(records[i].time_us, start + k * 10000)
             << "event " << i << " at tick " << ticks[i];
     }
@@ -393,11 +414,12 @@ TEST_F(Clock, DoneIsPostedOnceUntilRestart) {
     const uint64_t start = win16::kernel::now_us();
     play(port, {ev(0, 0x90, 60, 90)});
     advance_ms(100);
-    EXPECT_EQ(times_of(posted(WM_SYNC_DONE)), (std::vector<uint64_t>{start + 20000}));
+    // The note went with the start; the first step finds every queue empty.
+    EXPECT_EQ(times_of(posted(WM_SYNC_DONE)), (std::vector<uint64_t>{start + 10000}));
     run([&] { RESTARTSYNC(sync); });
     advance_ms(100);
     EXPECT_EQ(times_of(posted(WM_SYNC_DONE)),
-              (std::vector<uint64_t>{start + 20000, start + 110000}));
+              (std::vector<uint64_t>{start + 10000, start + 110000}));
     // The clock runs on after the end message.
     EXPECT_EQ(sync->position.load(), 192u);
 }
@@ -508,11 +530,12 @@ TEST_F(Clock, QueuedTempoEventsChangeTheTempo) {
     MidiOutRecord* port = open_port(0, kQueued);
     ASSERT_TRUE(port);
     play(port, {tempo_event(0, 250000), tempo_event(0, 0), ev(1000, 0x90, 60, 1)});
-    advance_ms(10);
-    EXPECT_EQ(sync->position.load(), 9u);
+    // Due at the start, the tempo holds from the first step on.
     EXPECT_EQ(GETTEMPO(sync), 250000u);
     advance_ms(10);
-    EXPECT_EQ(sync->position.load(), 29u); // 9.6 + 0.4 carried, then 19.2
+    EXPECT_EQ(sync->position.load(), 19u);
+    advance_ms(10);
+    EXPECT_EQ(sync->position.load(), 38u); // 19.2, then 0.2 carried + 19.2
     EXPECT_TRUE(outputs[0]->records().empty()) << describe(outputs[0]->records());
 }
 

@@ -1,9 +1,12 @@
 // The host task: one per session, its message table, and two sessions of
 // one user side by side, each with its own host task and image.
 #include "core_session.h"
+#include "kernel/scheduler.h"
+#include "user/lifecycle.h"
 
 #include <win16/gdi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +32,48 @@ ino_t inode_of(const std::string& path) {
 
 using HostTask = CoreSession;
 
+// The session ends while a client runs that never calls TERMDLL (as a
+// program told of the end of the session does not): the host task leaves
+// its loop with the others, waits until the client has gone, and then ends
+// the library all the same: ports closed, configuration saved.
+TEST_F(HostTask, SessionEndEndsTheLibraryOnceTheClientsHaveGone) {
+    boot();
+    std::atomic<bool> open_when_left{false}, left{false};
+    win16::kernel::start_task("client", HINSTANCE(), [&] {
+        const HINSTANCE lib = LoadLibrary("ZYMCORE");
+        WAITFORDLLSTOINIT(GETDLLBLOCKADDR());
+        MSG msg;
+        while (GetMessage(&msg, HWND(), 0, 0)) {
+            DispatchMessage(&msg);
+        }
+        open_when_left = outputs[0]->is_open();
+        left = true;
+        FreeLibrary(lib);
+        return 0;
+    });
+    ASSERT_TRUE(session().run_until_idle());
+    ASSERT_TRUE(host_window());
+    ASSERT_TRUE(outputs[0]->is_open());
+    EXPECT_EQ(ini_text().find("OutThru="), std::string::npos);
+
+    win16::user::request_session_end();
+    for (int i = 0; i < 10 && host_window(); ++i) {
+        advance_ms(10);
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(open_when_left) << "the library ended under a client that still ran";
+    EXPECT_FALSE(outputs[0]->is_open());
+    EXPECT_NE(ini_text().find("OutThru="), std::string::npos) << ini_text();
+    EXPECT_FALSE(host_window());
+}
+
 TEST_F(HostTask, SecondCopyInTheSessionEndsAtOnceAndTheFirstKeepsServing) {
     boot();
     HTASK client = start_client("client");
     const HWND host = host_window();
     ASSERT_TRUE(host);
-    const UINT started = session().start_program("\"" + image_path() + "\"");
+    const UINT started =
+        session().start_program(std::string("\"").append(image_path()).append("\""));
     EXPECT_GT(started, 31u);
     session().run_until_idle();
     EXPECT_EQ(count_windows(session().window_tree(), "ZymTask"), 1);

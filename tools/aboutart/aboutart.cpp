@@ -144,6 +144,15 @@ bool inside_window(int x, int y, int inset) {
     return true;
 }
 
+// Night above, dusk toward the horizon, mixed by an ordered dither so the
+// band between them has no hard edge.
+uint8_t sky_at(int x, int y) {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const double t = (y - 40.0) / 170.0;
+    const int level = static_cast<int>(t * 16);
+    return level > kBayer[y & 3][x & 3] ? Dusk : Night;
+}
+
 void draw_sky(Canvas& c) {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -154,13 +163,7 @@ void draw_sky(Canvas& c) {
                 c.set(x, y, Frame);
                 continue;
             }
-            // Night above, dusk toward the horizon, mixed by an ordered
-            // dither so the band between them has no hard edge.
-            static const int kBayer[4][4] = {
-                {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-            const double t = (y - 40.0) / 170.0;
-            const int level = static_cast<int>(t * 16);
-            c.set(x, y, level > kBayer[y & 3][x & 3] ? Dusk : Night);
+            c.set(x, y, sky_at(x, y));
         }
     }
 }
@@ -189,10 +192,20 @@ void draw_stars(Canvas& c) {
     }
 }
 
+// A crescent: the lit disc less a disc of sky over it, the sky there
+// dithered as everywhere else, so that the dark side is plain night.
 void draw_moon(Canvas& c) {
-    c.disc(232, 46, 19, Pale);
-    c.disc(241, 40, 17, Night); // the crescent's shadow
-    c.disc(226, 56, 2.5, SnowShade);
+    constexpr double kX = 232, kY = 46, kR = 19, kShadowX = 241, kShadowY = 40, kShadowR = 17;
+    for (int y = static_cast<int>(kY - kR) - 1; y <= kY + kR + 1; ++y) {
+        for (int x = static_cast<int>(kX - kR) - 1; x <= kX + kR + 1; ++x) {
+            const double dx = x + 0.5 - kX, dy = y + 0.5 - kY;
+            const double sx = x + 0.5 - kShadowX, sy = y + 0.5 - kShadowY;
+            if (dx * dx + dy * dy > kR * kR) {
+                continue;
+            }
+            c.set(x, y, sx * sx + sy * sy <= kShadowR * kShadowR ? sky_at(x, y) : uint8_t{Pale});
+        }
+    }
 }
 
 void draw_hills(Canvas& c) {

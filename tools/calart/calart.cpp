@@ -6,14 +6,18 @@
 // writes
 //   yulecal.bmp         the calendar picture: 640 x 480, 8 bits per pixel,
 //                       bottom-up, reduced to 256 colours by libimagequant
+//   yulecal-large.bmp   the same picture at 1600 x 1200 in true colour
+//                       (24 bits per pixel), for big screens
 //   day101.cur..day125.cur  the day cursors (CURSORSHAPE + AND + XOR masks)
 //   class12.cur         the window-class cursor
 //   icon11.ico          the program icon, in the same mask form
-//   yulecal.png         a 64 x 64 colour icon for desktop menus
+//   icons/hicolor/...   the calendar's and the MIDI Player's colour icons
+//                       for desktop menus, at 16 to 256 pixels and as SVG
 // and, with --preview, PNG pictures of the picture and the masks enlarged.
 //
 // Everything is drawn here from code, with fixed seeds, so that a build
 // gives the same bytes every time.
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <libimagequant.h>
@@ -26,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +96,15 @@ void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
     cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
     cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+// A manger's trough: a trapezoid, wider at its top edge, about x = 0.
+void trough_path(cairo_t* cr, double top, double top_half, double bottom, double bottom_half) {
+    cairo_move_to(cr, -top_half, top);
+    cairo_line_to(cr, top_half, top);
+    cairo_line_to(cr, bottom_half, bottom);
+    cairo_line_to(cr, -bottom_half, bottom);
     cairo_close_path(cr);
 }
 
@@ -641,11 +655,7 @@ void motif_manger(cairo_t* cr) {
     cairo_stroke(cr);
     circle(cr, -0.42, -0.18, 0.15);
     fill_stroke(cr, kSkin, {0.75, 0.55, 0.4}, 0.03);
-    cairo_move_to(cr, -0.85, 0.02);
-    cairo_line_to(cr, 0.85, 0.02);
-    cairo_line_to(cr, 0.7, 0.35);
-    cairo_line_to(cr, -0.7, 0.35);
-    cairo_close_path(cr);
+    trough_path(cr, 0.02, 0.85, 0.35, 0.7);
     fill_stroke(cr, kBrown, kDarkBrown, 0.04);
     set(cr, kDarkBrown);
     cairo_set_line_width(cr, 0.03);
@@ -879,47 +889,107 @@ void motif_crown(cairo_t* cr) {
     fill_stroke(cr, kRed, kDeepRed, 0.03);
 }
 
-void motif_guiding_star(cairo_t* cr) {
-    // Hills and the town far off.
-    cairo_move_to(cr, -1.0, 0.95);
-    cairo_line_to(cr, -1.0, 0.7);
-    cairo_curve_to(cr, -0.5, 0.5, -0.1, 0.62, 0.2, 0.58);
-    cairo_curve_to(cr, 0.5, 0.55, 0.8, 0.5, 1.0, 0.62);
-    cairo_line_to(cr, 1.0, 0.95);
-    cairo_close_path(cr);
-    set(cr, kSnow);
-    cairo_fill(cr);
-    set(cr, {0.15, 0.18, 0.35});
-    for (double x : {-0.2, 0.05, 0.3}) {
-        cairo_rectangle(cr, x, 0.38, 0.18, 0.24);
-        cairo_move_to(cr, x - 0.02, 0.39);
-        cairo_line_to(cr, x + 0.09, 0.27);
-        cairo_line_to(cr, x + 0.2, 0.39);
-        cairo_fill(cr);
+// A camel walking to the right, its rider in a robe of `robe`, crowned and
+// holding a gift, around the camel's body at 0,0.
+void camel_and_king(cairo_t* cr, Rgb robe, Rgb skin) {
+    const Rgb hide{0.74, 0.56, 0.32}, hide_line{0.40, 0.26, 0.12};
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // Legs, the far pair darker.
+    for (int pass = 0; pass < 2; ++pass) {
+        set(cr, pass ? hide : hide_line);
+        cairo_set_line_width(cr, 0.065);
+        const double legs[2][2] = {{-0.24, -0.10}, {0.14, 0.26}};
+        for (double x : legs[pass]) {
+            cairo_move_to(cr, x, 0.05);
+            cairo_line_to(cr, x + (pass ? 0.04 : -0.04), 0.5);
+        }
+        cairo_stroke(cr);
     }
-    set(cr, kFlame);
-    cairo_rectangle(cr, 0.11, 0.46, 0.05, 0.06);
-    cairo_rectangle(cr, -0.14, 0.46, 0.05, 0.06);
-    cairo_fill(cr);
-    // The star with its tail.
-    cairo_move_to(cr, -0.35, -0.6);
-    cairo_curve_to(cr, -0.7, -0.45, -0.85, -0.2, -1.0, 0.05);
-    cairo_line_to(cr, -0.3, -0.5);
+    // The neck, then body and hump as one outline.
+    cairo_move_to(cr, 0.22, -0.02);
+    cairo_curve_to(cr, 0.36, -0.06, 0.38, -0.26, 0.44, -0.36);
+    set(cr, hide_line);
+    cairo_set_line_width(cr, 0.15);
+    cairo_stroke_preserve(cr);
+    set(cr, hide);
+    cairo_set_line_width(cr, 0.1);
+    cairo_stroke(cr);
+    ellipse(cr, 0.5, -0.37, 0.11, 0.06, 0.15);
+    fill_stroke(cr, hide, hide_line, 0.025);
+    cairo_move_to(cr, -0.34, 0.02);
+    cairo_curve_to(cr, -0.34, -0.14, -0.2, -0.18, -0.12, -0.2);
+    cairo_curve_to(cr, -0.04, -0.36, 0.12, -0.34, 0.16, -0.16);
+    cairo_curve_to(cr, 0.3, -0.14, 0.34, 0.0, 0.3, 0.1);
+    cairo_curve_to(cr, 0.1, 0.16, -0.2, 0.16, -0.34, 0.02);
     cairo_close_path(cr);
-    cairo_pattern_t* p = cairo_pattern_create_linear(-0.35, -0.55, -1.0, 0.05);
-    cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.95, 0.7, 0.9);
-    cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 0.95, 0.7, 0.0);
-    cairo_set_source(cr, p);
+    fill_stroke(cr, hide, hide_line, 0.03);
+    // A saddle cloth, the rider's robe, head, crown and gift.
+    cairo_rectangle(cr, -0.2, -0.2, 0.3, 0.14);
+    fill_stroke(cr, kDeepRed, hide_line, 0.02);
+    cairo_move_to(cr, -0.02, -0.62);
+    cairo_curve_to(cr, 0.1, -0.6, 0.14, -0.36, 0.14, -0.14);
+    cairo_line_to(cr, -0.2, -0.14);
+    cairo_curve_to(cr, -0.18, -0.36, -0.14, -0.6, -0.02, -0.62);
+    cairo_close_path(cr);
+    fill_stroke(cr, robe, kInk, 0.025);
+    circle(cr, -0.01, -0.7, 0.075);
+    fill_stroke(cr, skin, kInk, 0.02);
+    const double crown[][2] = {{-0.08, -0.75}, {-0.09, -0.86}, {-0.045, -0.8}, {-0.01, -0.88},
+                               {0.025, -0.8},  {0.07, -0.86},  {0.06, -0.75}};
+    for (const auto& p : crown)
+        cairo_line_to(cr, p[0], p[1]);
+    cairo_close_path(cr);
+    fill_stroke(cr, kGold, kDeepGold, 0.015);
+    rounded_rect(cr, 0.1, -0.5, 0.12, 0.1, 0.02);
+    fill_stroke(cr, kGold, kDeepGold, 0.02);
+}
+
+// The wise men on their camels, climbing toward the star that goes before
+// them.
+void motif_wise_men(cairo_t* cr) {
+    // The star, its light and the trail it draws across the sky.
+    cairo_move_to(cr, 1.02, -0.8);
+    cairo_line_to(cr, -0.2, -1.1);
+    cairo_line_to(cr, 0.98, -0.72);
+    cairo_close_path(cr);
+    cairo_pattern_t* trail = cairo_pattern_create_linear(1.0, -0.78, -0.2, -1.05);
+    cairo_pattern_add_color_stop_rgba(trail, 0, 1.0, 0.95, 0.7, 0.8);
+    cairo_pattern_add_color_stop_rgba(trail, 1, 1.0, 0.95, 0.7, 0.0);
+    cairo_set_source(cr, trail);
     cairo_fill(cr);
-    cairo_pattern_destroy(p);
-    glow(cr, -0.3, -0.58, 0.5, kFlame, 0.6);
-    star_path(cr, -0.3, -0.58, 4, 0.36, 0.08, 0);
-    set(cr, kSnow);
+    cairo_pattern_destroy(trail);
+    glow(cr, 1.02, -0.78, 0.55, kFlame, 0.75);
+    star_path(cr, 1.02, -0.78, 4, 0.34, 0.07, 0);
+    set(cr, {1.0, 0.97, 0.85});
     cairo_fill(cr);
-    star_path(cr, 0.6, -0.7, 5, 0.1, 0.04);
-    star_path(cr, 0.3, -0.2, 5, 0.07, 0.03);
-    set(cr, kGold);
+    // The hillside they climb.
+    cairo_move_to(cr, -1.6, 1.2);
+    cairo_line_to(cr, -1.6, 0.98);
+    cairo_curve_to(cr, -0.7, 0.96, 0.2, 0.84, 1.6, 0.6);
+    cairo_line_to(cr, 1.6, 1.2);
+    cairo_close_path(cr);
+    cairo_pattern_t* sand = cairo_pattern_create_linear(0, 0.6, 0, 1.2);
+    cairo_pattern_add_color_stop_rgb(sand, 0, 0.62, 0.50, 0.36);
+    cairo_pattern_add_color_stop_rgb(sand, 1, 0.36, 0.28, 0.22);
+    cairo_set_source(cr, sand);
     cairo_fill(cr);
+    cairo_pattern_destroy(sand);
+    // Three kings, the last one first: purple, green, red.
+    const struct {
+        double x, y, scale;
+        Rgb robe, skin;
+    } kings[] = {
+        {0.64, 0.2, 0.9, kRed, kSkin},
+        {-0.1, 0.44, 0.92, kGreen, {0.80, 0.60, 0.44}},
+        {-0.86, 0.58, 0.94, {0.48, 0.20, 0.62}, {0.48, 0.32, 0.22}},
+    };
+    for (const auto& k : kings) {
+        cairo_save(cr);
+        cairo_translate(cr, k.x, k.y);
+        cairo_scale(cr, k.scale, k.scale);
+        camel_and_king(cr, k.robe, k.skin);
+        cairo_restore(cr);
+    }
 }
 
 void motif_casket(cairo_t* cr) {
@@ -964,39 +1034,147 @@ void motif_casket(cairo_t* cr) {
     }
 }
 
-void motif_bethlehem_star(cairo_t* cr) {
-    glow(cr, 0, -0.1, 1.2, kFlame, 0.7);
-    star_path(cr, 0, -0.1, 4, 1.0, 0.13, -kPi / 2);
-    set(cr, {1.0, 0.96, 0.8});
+// The nativity: the stable lit from within under the star, Mary kneeling
+// in blue at the left, Joseph with his staff at the right, and the child in
+// the manger between them.
+void motif_nativity(cairo_t* cr) {
+    // The stable's inside, warm with lamplight, and its back boards.
+    cairo_rectangle(cr, -1.0, -0.4, 2.0, 1.32);
+    cairo_pattern_t* light = cairo_pattern_create_radial(0, 0.5, 0.05, 0, 0.4, 1.2);
+    cairo_pattern_add_color_stop_rgb(light, 0, 1.0, 0.86, 0.52);
+    cairo_pattern_add_color_stop_rgb(light, 0.55, 0.78, 0.50, 0.22);
+    cairo_pattern_add_color_stop_rgb(light, 1, 0.36, 0.20, 0.08);
+    cairo_set_source(cr, light);
     cairo_fill(cr);
-    star_path(cr, 0, -0.1, 4, 0.55, 0.1, -kPi / 4);
-    set(cr, kGold);
+    cairo_pattern_destroy(light);
+    set(cr, kDarkBrown, 0.35);
+    cairo_set_line_width(cr, 0.025);
+    for (double x = -0.75; x < 1.0; x += 0.25) {
+        cairo_move_to(cr, x, -0.4);
+        cairo_line_to(cr, x, 0.92);
+    }
+    cairo_stroke(cr);
+    // Straw on the floor.
+    ellipse(cr, 0, 0.9, 1.0, 0.1);
+    set(cr, {0.86, 0.70, 0.36});
     cairo_fill(cr);
-    // The stable under it.
-    cairo_move_to(cr, -0.55, 0.95);
-    cairo_line_to(cr, -0.55, 0.55);
-    cairo_line_to(cr, 0, 0.28);
-    cairo_line_to(cr, 0.55, 0.55);
-    cairo_line_to(cr, 0.55, 0.95);
+    // The posts and the thatched roof.
+    for (double x : {-1.06, 0.94}) {
+        cairo_rectangle(cr, x, -0.42, 0.12, 1.36);
+        fill_stroke(cr, kBrown, kDarkBrown, 0.025);
+    }
+    cairo_move_to(cr, -1.3, -0.26);
+    cairo_line_to(cr, 0, -1.0);
+    cairo_line_to(cr, 1.3, -0.26);
+    cairo_line_to(cr, 1.18, -0.14);
+    cairo_line_to(cr, 0, -0.8);
+    cairo_line_to(cr, -1.18, -0.14);
     cairo_close_path(cr);
-    set(cr, {0.12, 0.1, 0.2});
+    fill_stroke(cr, {0.80, 0.62, 0.30}, kDarkBrown, 0.035);
+    set(cr, kDeepGold, 0.8);
+    cairo_set_line_width(cr, 0.02);
+    for (double t = 0.15; t < 1.0; t += 0.14)
+        for (int side : {-1, 1}) {
+            cairo_move_to(cr, side * 1.3 * t, -1.0 + 0.74 * t);
+            cairo_line_to(cr, side * (1.3 * t - 0.09), -0.9 + 0.74 * t);
+        }
+    cairo_stroke(cr);
+    // The star over the roof and its light falling on the manger.
+    cairo_move_to(cr, 0.95, -0.86);
+    cairo_line_to(cr, -0.22, 0.5);
+    cairo_line_to(cr, 0.3, 0.5);
+    cairo_close_path(cr);
+    cairo_pattern_t* beam = cairo_pattern_create_linear(0.95, -0.86, 0.05, 0.5);
+    cairo_pattern_add_color_stop_rgba(beam, 0, 1.0, 0.97, 0.8, 0.55);
+    cairo_pattern_add_color_stop_rgba(beam, 1, 1.0, 0.97, 0.8, 0.1);
+    cairo_set_source(cr, beam);
     cairo_fill(cr);
-    cairo_rectangle(cr, -0.15, 0.62, 0.3, 0.33);
-    set(cr, kFlame);
+    cairo_pattern_destroy(beam);
+    glow(cr, 0.98, -0.86, 0.5, kFlame, 0.8);
+    star_path(cr, 0.98, -0.86, 4, 0.3, 0.06, 0);
+    set(cr, {1.0, 0.97, 0.85});
     cairo_fill(cr);
-    circle(cr, 0, -0.1, 0.14);
-    set(cr, kSnow);
+    // Mary, kneeling, her blue mantle over her head.
+    circle(cr, -0.6, 0.08, 0.2);
+    set(cr, kGold, 0.9);
+    cairo_set_line_width(cr, 0.035);
+    cairo_stroke(cr);
+    cairo_move_to(cr, -0.62, -0.04);
+    cairo_curve_to(cr, -0.42, -0.02, -0.36, 0.5, -0.34, 0.88);
+    cairo_line_to(cr, -0.94, 0.88);
+    cairo_curve_to(cr, -0.92, 0.45, -0.84, -0.02, -0.62, -0.04);
+    cairo_close_path(cr);
+    fill_stroke(cr, {0.16, 0.34, 0.78}, {0.06, 0.14, 0.40}, 0.03);
+    ellipse(cr, -0.57, 0.12, 0.075, 0.09);
+    fill_stroke(cr, kSnow, {0.6, 0.65, 0.8}, 0.015);
+    ellipse(cr, -0.55, 0.13, 0.055, 0.07);
+    set(cr, kSkin);
     cairo_fill(cr);
+    circle(cr, -0.38, 0.4, 0.05);
+    set(cr, kSkin);
+    cairo_fill(cr);
+    // Joseph, standing, in brown, with his staff.
+    circle(cr, 0.62, -0.3, 0.2);
+    set(cr, kGold, 0.9);
+    cairo_set_line_width(cr, 0.035);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 0.62, -0.18);
+    cairo_curve_to(cr, 0.82, -0.16, 0.86, 0.4, 0.88, 0.88);
+    cairo_line_to(cr, 0.38, 0.88);
+    cairo_curve_to(cr, 0.38, 0.4, 0.42, -0.16, 0.62, -0.18);
+    cairo_close_path(cr);
+    fill_stroke(cr, {0.56, 0.34, 0.16}, kDarkBrown, 0.03);
+    cairo_rectangle(cr, 0.4, 0.2, 0.46, 0.07);
+    set(cr, {0.36, 0.22, 0.10});
+    cairo_fill(cr);
+    circle(cr, 0.61, -0.3, 0.1);
+    fill_stroke(cr, kSkin, {0.6, 0.42, 0.3}, 0.015);
+    cairo_move_to(cr, 0.53, -0.27);
+    cairo_curve_to(cr, 0.54, -0.16, 0.68, -0.16, 0.69, -0.27);
+    set(cr, {0.42, 0.30, 0.20});
+    cairo_fill(cr);
+    set(cr, kDarkBrown);
+    cairo_set_line_width(cr, 0.05);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 0.36, 0.88);
+    cairo_line_to(cr, 0.36, -0.5);
+    cairo_arc_negative(cr, 0.42, -0.5, 0.06, kPi, 0);
+    cairo_stroke(cr);
+    // The manger on crossed legs, hay, and the child with his halo.
+    cairo_set_line_width(cr, 0.06);
+    cairo_move_to(cr, -0.26, 0.56);
+    cairo_line_to(cr, 0.22, 0.9);
+    cairo_move_to(cr, 0.26, 0.56);
+    cairo_line_to(cr, -0.22, 0.9);
+    cairo_stroke(cr);
+    trough_path(cr, 0.44, 0.32, 0.64, 0.24);
+    fill_stroke(cr, kBrown, kDarkBrown, 0.03);
+    glow(cr, -0.02, 0.36, 0.42, {1.0, 0.95, 0.75}, 0.9);
+    set(cr, {0.95, 0.80, 0.36});
+    cairo_set_line_width(cr, 0.03);
+    for (double x = -0.28; x <= 0.28; x += 0.08) {
+        cairo_move_to(cr, x, 0.45);
+        cairo_line_to(cr, x + 0.05, 0.37);
+    }
+    cairo_stroke(cr);
+    ellipse(cr, 0.04, 0.38, 0.19, 0.08);
+    fill_stroke(cr, kSnow, {0.7, 0.72, 0.8}, 0.015);
+    circle(cr, -0.14, 0.34, 0.1);
+    set(cr, kGold);
+    cairo_set_line_width(cr, 0.03);
+    cairo_stroke(cr);
+    circle(cr, -0.14, 0.35, 0.065);
+    fill_stroke(cr, kSkin, {0.7, 0.5, 0.4}, 0.012);
 }
 
 using Motif = void (*)(cairo_t*);
 
 constexpr Motif kMotifs[25] = {
-    motif_star,        motif_bell,    motif_candle,       motif_tree,    motif_holly,
-    motif_snowflake,   motif_gift,    motif_angel,        motif_bauble,  motif_candy_cane,
-    motif_stocking,    motif_wreath,  motif_sheep,        motif_lantern, motif_snowman,
-    motif_manger,      motif_trumpet, motif_moon,         motif_dove,    motif_chapel,
-    motif_gingerbread, motif_crown,   motif_guiding_star, motif_casket,  motif_bethlehem_star,
+    motif_star,        motif_bell,    motif_candle,   motif_tree,    motif_holly,
+    motif_snowflake,   motif_gift,    motif_angel,    motif_bauble,  motif_candy_cane,
+    motif_stocking,    motif_wreath,  motif_sheep,    motif_lantern, motif_snowman,
+    motif_manger,      motif_trumpet, motif_moon,     motif_dove,    motif_chapel,
+    motif_gingerbread, motif_crown,   motif_wise_men, motif_casket,  motif_nativity,
 };
 
 // ---- the picture ----------------------------------------------------------
@@ -1016,68 +1194,236 @@ Cell cell_of(int index) {
             first(row + 1, kHeight, kRows)};
 }
 
-void draw_background(cairo_t* cr) {
+// The picture is one night over Bethlehem, seen through the 25 windows of
+// a wooden front: the sky with the Milky Way and its stars over the top rows,
+// the star's light spreading from behind the window bars, the far hills
+// with the little town on them and the snowy fields at the foot. The
+// motifs hang in the windows in front of it.
+
+// The pane of a day's window: its cell less the bars between the windows.
+constexpr double kBar = 4.5;
+
+void pane_path(cairo_t* cr, int index) {
+    const Cell c = cell_of(index);
+    rounded_rect(cr, c.x0 + kBar, c.y0 + kBar, c.x1 - c.x0 - 2 * kBar, c.y1 - c.y0 - 2 * kBar, 9);
+}
+
+double far_ridge(double x) {
+    return 342 + 12 * std::sin(x / 70.0) + 6 * std::sin(x / 23.0 + 1.0);
+}
+
+void draw_sky(cairo_t* cr) {
     cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, kHeight);
-    cairo_pattern_add_color_stop_rgb(sky, 0, 0.02, 0.04, 0.13);
-    cairo_pattern_add_color_stop_rgb(sky, 0.6, 0.06, 0.12, 0.30);
-    cairo_pattern_add_color_stop_rgb(sky, 1, 0.16, 0.26, 0.48);
+    cairo_pattern_add_color_stop_rgb(sky, 0, 0.015, 0.025, 0.09);
+    cairo_pattern_add_color_stop_rgb(sky, 0.5, 0.05, 0.09, 0.25);
+    cairo_pattern_add_color_stop_rgb(sky, 0.74, 0.17, 0.21, 0.43);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.17, 0.21, 0.43);
     cairo_set_source(cr, sky);
     cairo_paint(cr);
     cairo_pattern_destroy(sky);
+    // The Milky Way, a pale band from the upper left across the sky.
+    cairo_save(cr);
+    cairo_translate(cr, 300, 150);
+    cairo_rotate(cr, -0.38);
+    cairo_scale(cr, 420, 55);
+    cairo_pattern_t* band = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(band, 0, 0.55, 0.62, 0.85, 0.22);
+    cairo_pattern_add_color_stop_rgba(band, 1, 0.55, 0.62, 0.85, 0);
+    cairo_set_source(cr, band);
+    circle(cr, 0, 0, 1);
+    cairo_fill(cr);
+    cairo_pattern_destroy(band);
+    cairo_restore(cr);
     Random rnd{0xC0FFEE11};
-    for (int i = 0; i < 260; ++i) {
-        double x = rnd.next() * kWidth, y = rnd.next() * kHeight * 0.8;
-        double r = 0.4 + rnd.next() * 1.0;
+    for (int i = 0; i < 520; ++i) {
+        const double x = rnd.next() * kWidth, y = rnd.next() * 360;
+        const double r = 0.35 + rnd.next() * rnd.next() * 1.3;
         circle(cr, x, y, r);
-        cairo_set_source_rgba(cr, 1, 1, 0.92, 0.4 + rnd.next() * 0.6);
+        cairo_set_source_rgba(cr, 1, 1, 0.92, 0.35 + rnd.next() * 0.65);
         cairo_fill(cr);
     }
-    // Snowy hills along the foot of the picture.
-    cairo_move_to(cr, 0, kHeight);
-    cairo_line_to(cr, 0, 420);
-    cairo_curve_to(cr, 120, 380, 260, 440, 380, 415);
-    cairo_curve_to(cr, 480, 395, 560, 380, kWidth, 405);
-    cairo_line_to(cr, kWidth, kHeight);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.82, 0.88, 0.97);
+    // A few bright ones that twinkle.
+    for (int i = 0; i < 14; ++i) {
+        const double x = rnd.next() * kWidth, y = rnd.next() * 300;
+        glow(cr, x, y, 5, {0.9, 0.92, 1.0}, 0.5);
+        star_path(cr, x, y, 4, 3.2, 0.7, 0);
+        cairo_set_source_rgba(cr, 1, 1, 0.95, 0.95);
+        cairo_fill(cr);
+    }
+}
+
+// The star over Bethlehem stands in the tenth window: its glow
+// and its long rays reach into the windows all around.
+constexpr double kStarX = 540, kStarY = 164;
+
+void draw_star_light(cairo_t* cr) {
+    glow(cr, kStarX, kStarY, 220, {0.95, 0.85, 0.55}, 0.30);
+    glow(cr, kStarX, kStarY, 60, kFlame, 0.65);
+    for (int i = 0; i < 16; ++i) {
+        const double a = i * kPi / 8 + 0.1;
+        const double length = (i % 2 ? 110 : 260) * (i == 4 ? 1.4 : 1.0);
+        cairo_move_to(cr, kStarX, kStarY);
+        cairo_line_to(cr, kStarX + length * std::cos(a - 0.012),
+                      kStarY + length * std::sin(a - 0.012));
+        cairo_line_to(cr, kStarX + length * std::cos(a + 0.012),
+                      kStarY + length * std::sin(a + 0.012));
+        cairo_close_path(cr);
+        cairo_pattern_t* ray =
+            cairo_pattern_create_radial(kStarX, kStarY, 0, kStarX, kStarY, length);
+        cairo_pattern_add_color_stop_rgba(ray, 0, 1.0, 0.95, 0.75, 0.7);
+        cairo_pattern_add_color_stop_rgba(ray, 1, 1.0, 0.95, 0.75, 0);
+        cairo_set_source(cr, ray);
+        cairo_fill(cr);
+        cairo_pattern_destroy(ray);
+    }
+    star_path(cr, kStarX, kStarY, 4, 17, 2.6, -kPi / 2);
+    set(cr, {1.0, 0.98, 0.88});
+    cairo_fill(cr);
+    star_path(cr, kStarX, kStarY, 4, 8, 1.8, -kPi / 4);
+    set(cr, kGold);
     cairo_fill(cr);
 }
 
-void draw_tile(cairo_t* cr, int index) {
-    Cell c = cell_of(index);
-    const double inset = 4.5;
-    double x = c.x0 + inset, y = c.y0 + inset;
-    double w = c.x1 - c.x0 - 2 * inset, h = c.y1 - c.y0 - 2 * inset;
-    bool red = (index % kCols + index / kCols) % 2 == 0;
+// Land from the left edge at height `left` along two curves (control
+// points and end point each) to the right edge, and down to the foot.
+void hill_path(cairo_t* cr, double left, const std::array<double, 6>& first,
+               const std::array<double, 6>& second) {
+    cairo_move_to(cr, 0, kHeight);
+    cairo_line_to(cr, 0, left);
+    for (const auto& c : {first, second})
+        cairo_curve_to(cr, c[0], c[1], c[2], c[3], c[4], c[5]);
+    cairo_line_to(cr, kWidth, kHeight);
+    cairo_close_path(cr);
+}
 
-    // Frosted glass over the night: a deep blue pane with a soft light
-    // behind the motif.
-    rounded_rect(cr, x, y, w, h, 9);
-    cairo_pattern_t* pane = cairo_pattern_create_radial(x + w * 0.58, y + h * 0.5, 4, x + w * 0.58,
-                                                        y + h * 0.5, w * 0.62);
-    cairo_pattern_add_color_stop_rgba(pane, 0, 0.20, 0.30, 0.55, 0.92);
-    cairo_pattern_add_color_stop_rgba(pane, 1, 0.04, 0.07, 0.20, 0.90);
-    cairo_set_source(cr, pane);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(pane);
-    set(cr, kGold);
-    cairo_set_line_width(cr, 2.2);
-    cairo_stroke(cr);
-    rounded_rect(cr, x + 3.5, y + 3.5, w - 7, h - 7, 6);
-    set(cr, red ? kRed : kGreen, 0.9);
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
+void draw_land(cairo_t* cr) {
+    // The far hills, with the town of Bethlehem along their ridge.
+    cairo_move_to(cr, 0, kHeight);
+    for (int x = 0; x <= kWidth; x += 4)
+        cairo_line_to(cr, x, far_ridge(x));
+    cairo_line_to(cr, kWidth, kHeight);
+    cairo_close_path(cr);
+    set(cr, {0.09, 0.11, 0.25});
+    cairo_fill(cr);
+    Random rnd{0xBE7A1E4};
+    for (double x = 330; x < 585;) {
+        const double w = 11 + rnd.next() * 16, h = 9 + rnd.next() * 18;
+        const double base = far_ridge(x + w / 2) + 4;
+        cairo_rectangle(cr, x, base - h, w, h + 6);
+        set(cr, {0.06, 0.07, 0.17});
+        cairo_fill(cr);
+        if (rnd.next() < 0.3) {
+            cairo_arc(cr, x + w / 2, base - h, w / 2.6, kPi, 2 * kPi);
+            cairo_fill(cr);
+        }
+        // Lit windows.
+        for (double wx = x + 3; wx + 3 < x + w; wx += 6)
+            if (rnd.next() < 0.55) {
+                cairo_rectangle(cr, wx, base - h + 4 + rnd.next() * (h - 8), 2.2, 2.6);
+                cairo_set_source_rgba(cr, 1.0, 0.85, 0.4, 0.9);
+                cairo_fill(cr);
+            }
+        x += w + rnd.next() * 3;
+    }
+    // The shepherds' hill, and the fire they keep watch by.
+    hill_path(cr, 386, {120, 366, 230, 392, 330, 396}, {430, 400, 540, 380, kWidth, 392});
+    set(cr, {0.13, 0.17, 0.34});
+    cairo_fill(cr);
+    glow(cr, 96, 378, 26, {1.0, 0.6, 0.2}, 0.7);
+    // The snowy fields at the foot, and a path up to the town.
+    hill_path(cr, 428, {140, 410, 300, 440, 420, 424}, {500, 414, 580, 408, kWidth, 418});
+    cairo_pattern_t* snow = cairo_pattern_create_linear(0, 405, 0, kHeight);
+    cairo_pattern_add_color_stop_rgb(snow, 0, 0.70, 0.77, 0.92);
+    cairo_pattern_add_color_stop_rgb(snow, 1, 0.48, 0.56, 0.76);
+    cairo_set_source(cr, snow);
+    cairo_fill(cr);
+    cairo_pattern_destroy(snow);
+    cairo_move_to(cr, 180, kHeight);
+    cairo_curve_to(cr, 260, 450, 330, 440, 380, 426);
+    cairo_curve_to(cr, 420, 416, 440, 404, 460, 388);
+    cairo_line_to(cr, 466, 388);
+    cairo_curve_to(cr, 452, 406, 436, 420, 400, 432);
+    cairo_curve_to(cr, 340, 452, 300, 462, 262, kHeight);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 0.86, 0.82, 0.74, 0.55);
+    cairo_fill(cr);
+}
 
-    // The motif, right of the number.
+void draw_snowfall(cairo_t* cr) {
+    Random rnd{0x51F7A11};
+    for (int i = 0; i < 480; ++i) {
+        const double x = rnd.next() * kWidth, y = rnd.next() * kHeight;
+        const double r = 0.5 + rnd.next() * 1.4;
+        circle(cr, x, y, r);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.25 + rnd.next() * 0.55);
+        cairo_fill(cr);
+    }
+}
+
+void draw_scene(cairo_t* cr) {
+    draw_sky(cr);
+    draw_star_light(cr);
+    draw_land(cr);
+    draw_snowfall(cr);
+}
+
+// The motif in its window, in front of the night: a unit is 39 pixels, so
+// that a motif fills about two thirds of the pane.
+void draw_motif(cairo_t* cr, int index) {
+    const Cell c = cell_of(index);
+    const double w = c.x1 - c.x0 - 2 * kBar, h = c.y1 - c.y0 - 2 * kBar;
     cairo_save(cr);
-    cairo_translate(cr, x + w * 0.62, y + h * 0.52);
-    cairo_scale(cr, 29, 29);
+    pane_path(cr, index);
+    cairo_clip(cr);
+    // A faint sheen on the glass.
+    cairo_pattern_t* sheen =
+        cairo_pattern_create_linear(c.x0 + kBar, c.y0 + kBar, c.x0 + kBar + w, c.y0 + kBar + h);
+    cairo_pattern_add_color_stop_rgba(sheen, 0.2, 1, 1, 1, 0);
+    cairo_pattern_add_color_stop_rgba(sheen, 0.32, 1, 1, 1, 0.07);
+    cairo_pattern_add_color_stop_rgba(sheen, 0.44, 1, 1, 1, 0);
+    cairo_set_source(cr, sheen);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sheen);
+    cairo_translate(cr, c.x0 + kBar + w * 0.6, c.y0 + kBar + h * 0.53);
+    cairo_scale(cr, 39, 39);
     kMotifs[index](cr);
     cairo_restore(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
 
-    // The day number on a round gold-ringed badge, top left.
-    double bx = x + 21, by = y + 21;
+// The wooden front: one board with a hole for every pane, its shadow on
+// the glass and a gold rim round each window.
+void draw_front(cairo_t* cr) {
+    cairo_rectangle(cr, 0, 0, kWidth, kHeight);
+    for (int i = 0; i < 25; ++i)
+        pane_path(cr, i);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    set(cr, {0.22, 0.10, 0.06});
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    for (int i = 0; i < 25; ++i) {
+        // The board's shadow falls a little way into the window.
+        cairo_save(cr);
+        pane_path(cr, i);
+        cairo_clip_preserve(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+        cairo_set_line_width(cr, 9);
+        cairo_stroke_preserve(cr);
+        cairo_set_line_width(cr, 4.5);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        pane_path(cr, i);
+        set(cr, kGold);
+        cairo_set_line_width(cr, 2.2);
+        cairo_stroke(cr);
+    }
+}
+
+// The day number on a round gold-ringed badge in the window's top left.
+void draw_badge(cairo_t* cr, int index) {
+    const Cell c = cell_of(index);
+    const bool red = (index % kCols + index / kCols) % 2 == 0;
+    const double bx = c.x0 + kBar + 21, by = c.y0 + kBar + 21;
     circle(cr, bx + 1, by + 1.5, 15.5);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_fill(cr);
@@ -1089,37 +1435,26 @@ void draw_tile(cairo_t* cr, int index) {
     cairo_set_font_size(cr, index + 1 >= 10 ? 17 : 19);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text, &ext);
-    double tx = bx - ext.width / 2 - ext.x_bearing, ty = by - ext.height / 2 - ext.y_bearing;
+    const double tx = bx - ext.width / 2 - ext.x_bearing, ty = by - ext.height / 2 - ext.y_bearing;
     cairo_move_to(cr, tx, ty);
     cairo_text_path(cr, text);
     set(cr, kSnow);
     cairo_fill(cr);
 }
 
-void draw_snowfall(cairo_t* cr) {
-    Random rnd{0x51F7A11};
-    for (int i = 0; i < 420; ++i) {
-        double x = rnd.next() * kWidth, y = rnd.next() * kHeight;
-        double r = 0.5 + rnd.next() * 1.4;
-        double a = 0.25 + rnd.next() * 0.55;
-        // Keep the numbers clear: no flake over a badge.
-        int col = int(5 * x) / kWidth, row = int(5 * y) / kHeight;
-        Cell c = cell_of(5 * row + col);
-        if (x < c.x0 + 46 && y < c.y0 + 46)
-            continue;
-        circle(cr, x, y, r);
-        cairo_set_source_rgba(cr, 1, 1, 1, a);
-        cairo_fill(cr);
-    }
-}
-
-cairo_surface_t* draw_picture() {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+// The whole picture at `scale` times 640 x 480 (the shapes are drawn in
+// the 640 x 480 units at every size, so every size shows the same picture).
+cairo_surface_t* draw_picture(int scale_num, int scale_den) {
+    cairo_surface_t* s = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, kWidth * scale_num / scale_den, kHeight * scale_num / scale_den);
     cairo_t* cr = cairo_create(s);
-    draw_background(cr);
+    cairo_scale(cr, double(scale_num) / scale_den, double(scale_num) / scale_den);
+    draw_scene(cr);
     for (int i = 0; i < 25; ++i)
-        draw_tile(cr, i);
-    draw_snowfall(cr);
+        draw_motif(cr, i);
+    draw_front(cr);
+    for (int i = 0; i < 25; ++i)
+        draw_badge(cr, i);
     cairo_destroy(cr);
     cairo_surface_flush(s);
     return s;
@@ -1132,6 +1467,15 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (!ok)
         std::fprintf(stderr, "calart: cannot write %s\n", path.c_str());
     return ok;
+}
+
+// Makes `path` and the folders above it, as mkdir -p does.
+bool make_folders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        std::fprintf(stderr, "calart: cannot make %s: %s\n", path.c_str(), error.message().c_str());
+    return !error;
 }
 
 // Straight (not premultiplied) RGBA bytes from a cairo ARGB32 surface.
@@ -1157,6 +1501,31 @@ std::vector<uint8_t> rgba_of(cairo_surface_t* s) {
     return out;
 }
 
+// The file header and BITMAPINFOHEADER of an uncompressed BMP whose colour
+// table of `colours` entries (written by the caller next) the pixel rows
+// of `pixel_bytes` follow directly.
+std::vector<uint8_t> bmp_headers(int w, int h, int bits, uint32_t colours, uint32_t pixel_bytes) {
+    const uint32_t rows_at = 14 + 40 + 4 * colours;
+    std::vector<uint8_t> b;
+    b.push_back('B');
+    b.push_back('M');
+    dib_put32(b, rows_at + pixel_bytes);
+    dib_put32(b, 0);
+    dib_put32(b, rows_at);
+    dib_put32(b, 40);
+    dib_put32(b, uint32_t(w));
+    dib_put32(b, uint32_t(h));
+    dib_put16(b, 1);
+    dib_put16(b, uint32_t(bits));
+    dib_put32(b, 0); // BI_RGB
+    dib_put32(b, pixel_bytes);
+    dib_put32(b, 3780); // 96 dots per inch
+    dib_put32(b, 3780);
+    dib_put32(b, colours);
+    dib_put32(b, 0);
+    return b;
+}
+
 // 256 colours through libimagequant, dithered, then the Windows BMP form:
 // file header, BITMAPINFOHEADER, a full 256-entry colour table and the
 // rows bottom-up.
@@ -1177,24 +1546,8 @@ bool write_bmp8(cairo_surface_t* s, const std::string& path) {
     liq_write_remapped_image(result, image, indices.data(), indices.size());
     const liq_palette* pal = liq_get_palette(result);
 
-    const uint32_t table = 256 * 4, pixels = uint32_t(w) * h; // 640 is a multiple of 4
-    std::vector<uint8_t> b;
-    b.push_back('B');
-    b.push_back('M');
-    dib_put32(b, 14 + 40 + table + pixels);
-    dib_put32(b, 0);
-    dib_put32(b, 14 + 40 + table);
-    dib_put32(b, 40);
-    dib_put32(b, uint32_t(w));
-    dib_put32(b, uint32_t(h));
-    dib_put16(b, 1);
-    dib_put16(b, 8);
-    dib_put32(b, 0); // BI_RGB
-    dib_put32(b, pixels);
-    dib_put32(b, 3780); // 96 dots per inch
-    dib_put32(b, 3780);
-    dib_put32(b, 256);
-    dib_put32(b, 0);
+    const uint32_t pixels = uint32_t(w) * h; // 640 is a multiple of 4
+    std::vector<uint8_t> b = bmp_headers(w, h, 8, 256, pixels);
     for (unsigned i = 0; i < 256; ++i) {
         liq_color c = i < pal->count ? pal->entries[i] : liq_color{0, 0, 0, 255};
         b.insert(b.end(), {c.b, c.g, c.r, 0});
@@ -1204,6 +1557,25 @@ bool write_bmp8(cairo_surface_t* s, const std::string& path) {
     liq_result_destroy(result);
     liq_image_destroy(image);
     liq_attr_destroy(attr);
+    return write_file(path, b);
+}
+
+// The same picture in true colour: file header, BITMAPINFOHEADER, no
+// colour table, rows of blue, green, red bottom-up, each padded to four
+// bytes.
+bool write_bmp24(cairo_surface_t* s, const std::string& path) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const std::vector<uint8_t> rgba = rgba_of(s);
+    const uint32_t row = (uint32_t(w) * 3 + 3) / 4 * 4, pixels = row * uint32_t(h);
+    std::vector<uint8_t> b = bmp_headers(w, h, 24, 0, pixels);
+    b.reserve(b.size() + pixels);
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            b.insert(b.end(), {p[2], p[1], p[0]});
+        }
+        b.resize(b.size() + (row - uint32_t(w) * 3));
+    }
     return write_file(path, b);
 }
 
@@ -1361,12 +1733,10 @@ Shape program_icon() {
     return s;
 }
 
-// The colour icon for desktop menus: the tree motif on a night-blue tile.
-cairo_surface_t* desktop_icon(int size) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(s);
-    double u = size / 64.0;
-    cairo_scale(cr, u, u);
+// The colour icons for desktop menus, drawn in 64 x 64 units on any
+// surface: the calendar's fir and the MIDI Player's notes, each on a
+// night-blue tile with a gold rim.
+void icon_tile(cairo_t* cr) {
     rounded_rect(cr, 2, 2, 60, 60, 12);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 64);
     cairo_pattern_add_color_stop_rgb(p, 0, 0.04, 0.07, 0.2);
@@ -1377,12 +1747,86 @@ cairo_surface_t* desktop_icon(int size) {
     set(cr, kGold);
     cairo_set_line_width(cr, 2.5);
     cairo_stroke(cr);
+}
+
+void calendar_icon(cairo_t* cr) {
+    icon_tile(cr);
     cairo_translate(cr, 32, 33);
     cairo_scale(cr, 25, 25);
     motif_tree(cr);
+}
+
+void player_icon(cairo_t* cr) {
+    icon_tile(cr);
+    // Two beamed quavers in gold.
+    for (auto [x, y] : {std::pair{22.0, 44.0}, {42.0, 39.0}}) {
+        ellipse(cr, x, y, 6.2, 4.4, -0.4);
+        fill_stroke(cr, kGold, kDeepGold, 1.0);
+        cairo_rectangle(cr, x + 4.2, y - 25, 2.4, 25);
+        set(cr, kGold);
+        cairo_fill(cr);
+    }
+    cairo_move_to(cr, 26.2, 19);
+    cairo_line_to(cr, 48.6, 14);
+    cairo_line_to(cr, 48.6, 20);
+    cairo_line_to(cr, 26.2, 25);
+    cairo_close_path(cr);
+    set(cr, kGold);
+    cairo_fill(cr);
+    star_path(cr, 50, 50, 4, 5, 1.2, 0);
+    set(cr, kSnow, 0.9);
+    cairo_fill(cr);
+}
+
+using IconDrawing = void (*)(cairo_t*);
+
+bool write_icon_png(IconDrawing draw, int size, const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, size / 64.0, size / 64.0);
+    draw(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(s);
-    return s;
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    if (!ok)
+        std::fprintf(stderr, "calart: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+bool write_icon_svg(IconDrawing draw, const std::string& path) {
+    cairo_surface_t* s = cairo_svg_surface_create(path.c_str(), 64, 64);
+    cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(s);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    if (!ok)
+        std::fprintf(stderr, "calart: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+// The icon theme's folders under `root`: hicolor/<n>x<n>/apps for each
+// size and hicolor/scalable/apps, with both programs' icons.
+bool write_icon_theme(const std::string& root) {
+    const struct {
+        const char* name;
+        IconDrawing draw;
+    } icons[] = {{"yuledays", calendar_icon}, {"zymplay", player_icon}};
+    bool ok = true;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const std::string dir =
+            root + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        ok = make_folders(dir) && ok;
+        for (const auto& icon : icons)
+            ok = write_icon_png(icon.draw, size, dir + "/" + icon.name + ".png") && ok;
+    }
+    const std::string scalable = root + "/hicolor/scalable/apps";
+    ok = make_folders(scalable) && ok;
+    for (const auto& icon : icons)
+        ok = write_icon_svg(icon.draw, scalable + "/" + icon.name + ".svg") && ok;
+    return ok;
 }
 
 // Enlarged view of a mask for looking at: transparent as a checkerboard.
@@ -1418,13 +1862,22 @@ int main(int argc, char** argv) {
     const std::string preview = argc == 4 ? argv[3] : "";
     bool ok = true;
 
-    cairo_surface_t* picture = draw_picture();
-    ok = write_bmp8(picture, out + "/yulecal.bmp") && ok;
-    if (!preview.empty())
-        ok = cairo_surface_write_to_png(picture, (preview + "/picture.png").c_str()) ==
-                 CAIRO_STATUS_SUCCESS &&
-             ok;
-    cairo_surface_destroy(picture);
+    // The picture, and the large one for big screens from the same drawing.
+    const struct {
+        int num, den;
+        bool (*write)(cairo_surface_t*, const std::string&);
+        const char *file, *png;
+    } pictures[] = {{1, 1, write_bmp8, "/yulecal.bmp", "/picture.png"},
+                    {5, 2, write_bmp24, "/yulecal-large.bmp", "/picture-large.png"}};
+    for (const auto& p : pictures) {
+        cairo_surface_t* picture = draw_picture(p.num, p.den);
+        ok = p.write(picture, out + p.file) && ok;
+        if (!preview.empty())
+            ok = cairo_surface_write_to_png(picture, (preview + p.png).c_str()) ==
+                     CAIRO_STATUS_SUCCESS &&
+                 ok;
+        cairo_surface_destroy(picture);
+    }
 
     for (int day = 1; day <= 25; ++day) {
         Shape s = day_cursor(day);
@@ -1440,10 +1893,7 @@ int main(int argc, char** argv) {
         ok = write_shape_preview(cls, preview + "/class12.png") && ok;
         ok = write_shape_preview(icon, preview + "/icon11.png") && ok;
     }
-    cairo_surface_t* desk = desktop_icon(64);
-    ok = cairo_surface_write_to_png(desk, (out + "/yulecal.png").c_str()) == CAIRO_STATUS_SUCCESS &&
-         ok;
-    cairo_surface_destroy(desk);
+    ok = write_icon_theme(out + "/icons") && ok;
     // Cairo's font caches hold fontconfig's patterns until both let go.
     cairo_debug_reset_static_data();
     FcFini();

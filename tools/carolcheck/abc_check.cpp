@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -44,11 +45,14 @@ struct Length {
 struct Metre {
     Length bar; // the length of one bar; zero for free metre
     bool compound = false;
+    int64_t note = 4; // the note it counts in: 4 for 3/4, 8 for 6/8
 };
 
 // One item of a voice's music after parsing.
 struct Item {
-    enum Kind { Note, Rest, Bar, MetreChange } kind = Note;
+    // Chord: a chord symbol, sounding from the next note on; Gchord and
+    // Drum: the accompaniment's and the drums' pattern from here on.
+    enum Kind { Note, Rest, Bar, MetreChange, Chord, Gchord, Drum } kind = Note;
     int line = 0;
     Length length;             // Note, Rest
     int pitch = 0;             // Note: highest MIDI note of the note or chord
@@ -56,6 +60,8 @@ struct Item {
     bool repeat_end = false;   // Bar: :|
     bool repeat_start = false; // Bar: |:
     int ending = 0;            // Bar: [1, |2, :|2 ...
+    std::vector<int> notes;    // Chord: pitch classes, root first; the bass last
+    std::string text;          // Chord: as written; Gchord, Drum: the directive's value
 };
 
 struct MusicLine {
@@ -95,9 +101,9 @@ std::string trim(const std::string& s) {
 std::optional<Metre> parse_metre(const std::string& raw) {
     std::string m = trim(raw);
     if (m == "C")
-        return Metre{Length::of(1, 1), false};
+        return Metre{Length::of(1, 1), false, 4};
     if (m == "C|")
-        return Metre{Length::of(1, 1), false};
+        return Metre{Length::of(1, 1), false, 2};
     if (m == "none" || m.empty())
         return Metre{Length{}, false};
     size_t slash = m.find('/');
@@ -119,7 +125,7 @@ std::optional<Metre> parse_metre(const std::string& raw) {
     int64_t den = std::stoll(bottom);
     if (num <= 0 || den <= 0)
         return std::nullopt;
-    return Metre{Length::of(num, den), den == 8 && num % 3 == 0 && num > 3};
+    return Metre{Length::of(num, den), den == 8 && num % 3 == 0 && num > 3, den};
 }
 
 std::optional<Length> parse_unit(const std::string& raw) {
@@ -247,6 +253,52 @@ std::vector<std::string> expand_order(const std::string& text, size_t& i) {
             out.insert(out.end(), group.begin(), group.end());
     }
     return out;
+}
+
+// The pitch classes of a chord symbol such as "G", "Bb7", "F#m", "D/A",
+// "Cdim7", root first and then the bass note (the root unless written after
+// a slash), as abc2midi sounds it; nothing for a symbol that is no chord.
+std::vector<int> chord_notes(const std::string& symbol) {
+    static const std::map<char, int> letters{{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
+                                             {'G', 7}, {'A', 9}, {'B', 11}};
+    auto pitch_class = [&](const std::string& name, size_t& i) -> std::optional<int> {
+        if (i >= name.size() || !letters.count(name[i]))
+            return std::nullopt;
+        int pc = letters.at(name[i++]);
+        if (i < name.size() && (name[i] == '#' || name[i] == 'b'))
+            pc += name[i++] == '#' ? 1 : -1;
+        return (pc + 12) % 12;
+    };
+    size_t i = 0;
+    auto root = pitch_class(symbol, i);
+    if (!root)
+        return {};
+    std::string quality = symbol.substr(i);
+    std::optional<int> bass = root;
+    if (size_t slash = quality.find('/'); slash != std::string::npos) {
+        size_t j = slash + 1;
+        bass = pitch_class(quality, j);
+        if (!bass || j != quality.size())
+            return {};
+        quality = quality.substr(0, slash);
+    }
+    static const std::map<std::string, std::vector<int>> qualities{
+        {"", {0, 4, 7}},         {"m", {0, 3, 7}},        {"min", {0, 3, 7}},
+        {"7", {0, 4, 7, 10}},    {"m7", {0, 3, 7, 10}},   {"maj7", {0, 4, 7, 11}},
+        {"M7", {0, 4, 7, 11}},   {"dim", {0, 3, 6}},      {"dim7", {0, 3, 6, 9}},
+        {"aug", {0, 4, 8}},      {"+", {0, 4, 8}},        {"sus", {0, 5, 7}},
+        {"sus4", {0, 5, 7}},     {"sus2", {0, 2, 7}},     {"6", {0, 4, 7, 9}},
+        {"m6", {0, 3, 7, 9}},    {"9", {0, 4, 7, 10, 2}}, {"7sus4", {0, 5, 7, 10}},
+        {"m7b5", {0, 3, 6, 10}},
+    };
+    auto found = qualities.find(quality);
+    if (found == qualities.end())
+        return {};
+    std::vector<int> notes;
+    for (int step : found->second)
+        notes.push_back((*root + step) % 12);
+    notes.push_back(*bass);
+    return notes;
 }
 
 // Reads the notes of one music line into a voice.
@@ -465,6 +517,24 @@ void LineReader::read_inline_field() {
     } else if (field == 'K') {
         if (!parse_key(value, *m_state))
             fail("key '" + value + "' not understood");
+    } else if (field == 'I') {
+        // [I:MIDI= gchord ...] changes a pattern from that bar on.
+        std::stringstream words(value);
+        std::string midi, what;
+        words >> midi;
+        if (midi == "MIDI" || midi == "MIDI=") {
+            words >> what;
+            if (what == "=")
+                words >> what;
+            if (what == "gchord" || what == "drum") {
+                Item item;
+                item.kind = what == "gchord" ? Item::Gchord : Item::Drum;
+                item.line = m_line;
+                std::getline(words, item.text);
+                item.text = trim(item.text);
+                m_voice->items.push_back(item);
+            }
+        }
     } else if (field == 'V') {
         fail("inline voice change [V:" + value + "] is not read by the checker: start a V: line");
     }
@@ -479,7 +549,20 @@ void LineReader::read() {
         } else if (c == '%') {
             break;
         } else if (c == '"') {
-            skip_to('"');
+            size_t open = m_pos;
+            if (skip_to('"')) {
+                std::string symbol = m_text.substr(open + 1, m_pos - open - 2);
+                // Text placed by ^ _ < > @ is an annotation, not a chord.
+                std::vector<int> notes = chord_notes(symbol);
+                if (!notes.empty()) {
+                    Item chord;
+                    chord.kind = Item::Chord;
+                    chord.line = m_line;
+                    chord.notes = std::move(notes);
+                    chord.text = symbol;
+                    m_voice->items.push_back(chord);
+                }
+            }
         } else if (c == '!' || c == '+') {
             skip_to(c);
         } else if (c == '{') {
@@ -660,6 +743,7 @@ Tune read_tune(const std::string& text) {
     bool metre_set = false;
     std::string header_order;
     int header_order_line = 0;
+    std::vector<Item> header_directives; // until the header's metre is in the music
 
     auto state_of = [&](const std::string& v) -> ReadState& {
         auto it = states.find(v);
@@ -689,6 +773,35 @@ Tune read_tune(const std::string& text) {
         ++line;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
+        if (raw.rfind("%%", 0) == 0) {
+            std::stringstream directive(raw.substr(2));
+            std::string name, what;
+            directive >> name >> what;
+            if (name == "level") {
+                // The loudness the build sets the carol to, in decibels.
+                std::string rest;
+                std::getline(directive, rest);
+                char* end = nullptr;
+                double db = std::strtod(what.c_str(), &end);
+                if (what.empty() || *end != '\0' || !(db >= -40 && db <= 20) ||
+                    (!trim(rest).empty() && trim(rest)[0] != '%'))
+                    tune.problems.push_back(Problem{
+                        line, "%%level wants decibels from -40 to 20: '" + trim(raw) + "'"});
+            } else if (name == "MIDI" && (what == "gchord" || what == "drum")) {
+                Item item;
+                item.kind = what == "gchord" ? Item::Gchord : Item::Drum;
+                item.line = line;
+                std::getline(directive, item.text);
+                if (size_t comment = item.text.find('%'); comment != std::string::npos)
+                    item.text = item.text.substr(0, comment);
+                item.text = trim(item.text);
+                if (in_header)
+                    header_directives.push_back(item);
+                else
+                    voice_of().items.push_back(item);
+            }
+            continue;
+        }
         if (raw.empty() || raw[0] == '%')
             continue;
         bool is_field =
@@ -738,6 +851,8 @@ Tune read_tune(const std::string& text) {
                     metre.line = line;
                     metre.metre = header_metre;
                     tune.music[""][""].items.push_back(metre);
+                    for (const Item& directive : header_directives)
+                        tune.music[""][""].items.push_back(directive);
                 }
             } else if (field == 'P') {
                 if (in_header) {
@@ -841,16 +956,23 @@ struct BarSpan {
     int line;
 };
 
-void check_voice(const Tune& tune, const std::string& voice, bool melody,
-                 std::vector<Problem>& problems) {
+// A voice's items in the order they are played: the header's metre, then
+// the parts in the order of P:, each unfolded.
+std::vector<Item> played_items(const Tune& tune, const std::string& voice) {
     std::vector<Item> played;
-    // The header's metre stands in the no-part, no-voice music.
+    // The header's metre stands in the no-part, no-voice music; so do the
+    // patterns set before the first V:, which every voice starts with.
     auto header = tune.music.find("");
     if (header != tune.music.end()) {
         auto v = header->second.find("");
         if (v != header->second.end() && !v->second.items.empty() &&
             v->second.items.front().kind == Item::MetreChange)
             played.push_back(v->second.items.front());
+        if (v != header->second.end() && !voice.empty()) {
+            for (const Item& item : v->second.items)
+                if (item.kind == Item::Gchord || item.kind == Item::Drum)
+                    played.push_back(item);
+        }
     }
     for (const std::string& part : tune.order) {
         auto p = tune.music.find(part);
@@ -862,7 +984,17 @@ void check_voice(const Tune& tune, const std::string& voice, bool melody,
         std::vector<Item> unfolded = unfold(v->second.items);
         played.insert(played.end(), unfolded.begin(), unfolded.end());
     }
+    return played;
+}
 
+std::string note_name(int pitch) {
+    static const char* names[] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+    return std::string(names[pitch % 12]) + std::to_string(pitch / 12 - 1);
+}
+
+void check_voice(const Tune& tune, const std::string& voice, bool melody,
+                 std::vector<Problem>& problems) {
+    const std::vector<Item> played = played_items(tune, voice);
     std::string who = voice.empty() || tune.voices.size() == 1 ? "the melody"
                       : melody                                 ? "the melody (voice " + voice + ")"
                                                                : "voice " + voice;
@@ -896,6 +1028,8 @@ void check_voice(const Tune& tune, const std::string& voice, bool melody,
             if (!fill.zero())
                 bars.push_back(BarSpan{fill, metre, bar_line});
             fill = Length{};
+            break;
+        default:
             break;
         }
     }
@@ -939,11 +1073,7 @@ void check_voice(const Tune& tune, const std::string& voice, bool melody,
     }
     if (!melody || high < 0)
         return;
-    auto name = [](int pitch) {
-        static const char* names[] = {"C",  "C#", "D",  "Eb", "E",  "F",
-                                      "F#", "G",  "G#", "A",  "Bb", "B"};
-        return std::string(names[pitch % 12]) + std::to_string(pitch / 12 - 1);
-    };
+    auto name = note_name;
     if (low < LOWEST_NOTE)
         problems.push_back(Problem{low_line, who + " goes down to " + name(low) +
                                                  ", below the singable " + name(LOWEST_NOTE)});
@@ -954,6 +1084,353 @@ void check_voice(const Tune& tune, const std::string& voice, bool melody,
         problems.push_back(Problem{high_line, who + " spans " + name(low) + " to " + name(high) +
                                                   ", " + std::to_string(high - low) +
                                                   " semitones, wider than a twelfth"});
+}
+
+// A pattern of %%MIDI gchord or drum: its codes, each with its length in
+// units; the whole pattern fills one bar.
+struct Pattern {
+    std::vector<std::pair<char, int>> codes;
+    int units = 0;
+};
+
+std::optional<Pattern> parse_pattern(const std::string& text, const std::string& allowed) {
+    Pattern pattern;
+    for (size_t i = 0; i < text.size();) {
+        if (allowed.find(text[i]) == std::string::npos)
+            return std::nullopt;
+        char code = text[i++];
+        int units = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            units = units * 10 + (text[i++] - '0');
+        if (units == 0)
+            units = 1;
+        pattern.codes.emplace_back(code, units);
+        pattern.units += units;
+    }
+    if (pattern.codes.empty())
+        return std::nullopt;
+    return pattern;
+}
+
+// The beat of a metre: the dotted quarter of a compound metre, else the
+// note the metre counts in.
+Length beat_of(const Metre& metre) {
+    Length count = Length::of(1, metre.note);
+    return metre.compound ? count * Length::of(3, 1) : count;
+}
+
+// The drums: a pattern must put its hits on the bar's own grid (a whole
+// bar, its beats, or halves of them), and play notes of the General MIDI
+// percussion map, which a strict General MIDI device is limited to.
+void check_drums(const Tune& tune, std::vector<Problem>& problems) {
+    std::set<int> checked;
+    std::set<std::string> reported;
+    // The pattern must fit every bar it plays in: the metre in force when
+    // it is set, and each metre the tune changes to while it is in force.
+    auto check_grid = [&](const std::string& text, const Pattern& pattern, const Metre& metre,
+                          int line) {
+        if (metre.bar.zero())
+            return;
+        // Each unit is a whole number of beats, or a beat halved (quartered,
+        // ...), or in a compound metre a third of a beat halved.
+        const Length ratio = metre.bar * Length::of(1, pattern.units) *
+                             Length::of(beat_of(metre).den, beat_of(metre).num);
+        auto power_of_two = [](int64_t n) { return n > 0 && (n & (n - 1)) == 0; };
+        const bool divides =
+            ratio.den == 1 || (ratio.num == 1 && power_of_two(ratio.den)) ||
+            (metre.compound && ratio.num == 1 && ratio.den % 3 == 0 && power_of_two(ratio.den / 3));
+        const int64_t counted = metre.bar.num * metre.note / metre.bar.den;
+        std::string message = "drum pattern '" + text + "' divides the bar of " +
+                              std::to_string(counted) + "/" + std::to_string(metre.note) +
+                              " into " + std::to_string(pattern.units) +
+                              ": its hits fall between the beats";
+        if (!divides && reported.insert(std::to_string(line) + message).second)
+            problems.push_back(Problem{line, message});
+    };
+    for (const std::string& voice : tune.voices) {
+        Metre metre;
+        std::optional<Pattern> in_force;
+        std::string in_force_text;
+        // A metre and a pattern changed together are checked together, at
+        // the first note after them.
+        int changed_at = 0;
+        for (const Item& item : played_items(tune, voice)) {
+            if (item.kind == Item::MetreChange) {
+                metre = item.metre;
+                changed_at = item.line;
+                continue;
+            }
+            if (item.kind == Item::Note || item.kind == Item::Rest) {
+                if (changed_at != 0 && in_force)
+                    check_grid(in_force_text, *in_force, metre, changed_at);
+                changed_at = 0;
+                continue;
+            }
+            if (item.kind != Item::Drum)
+                continue;
+            std::stringstream words(item.text);
+            std::string text;
+            words >> text;
+            auto pattern = parse_pattern(text, "dz");
+            if (!pattern) {
+                if (checked.insert(item.line).second)
+                    problems.push_back(
+                        Problem{item.line, "drum pattern '" + text + "' not understood: d and z"});
+                continue;
+            }
+            in_force = pattern;
+            in_force_text = text;
+            changed_at = item.line;
+            if (!checked.insert(item.line).second)
+                continue;
+            int hits = 0;
+            for (const auto& [code, units] : pattern->codes)
+                hits += code == 'd';
+            std::vector<int> numbers;
+            for (int n = 0; words >> n;)
+                numbers.push_back(n);
+            if (static_cast<int>(numbers.size()) < 2 * hits) {
+                problems.push_back(Problem{item.line, "drum pattern '" + text + "' has " +
+                                                          std::to_string(hits) +
+                                                          " hits: it wants a note and a velocity "
+                                                          "for each"});
+                continue;
+            }
+            for (int i = 0; i < hits; ++i) {
+                if (numbers[static_cast<size_t>(i)] < GM_DRUM_FIRST ||
+                    numbers[static_cast<size_t>(i)] > GM_DRUM_LAST)
+                    problems.push_back(Problem{
+                        item.line, "drum note " + std::to_string(numbers[static_cast<size_t>(i)]) +
+                                       " is outside the General MIDI percussion map (" +
+                                       std::to_string(GM_DRUM_FIRST) + " to " +
+                                       std::to_string(GM_DRUM_LAST) + ")"});
+            }
+        }
+    }
+}
+
+// What the chord accompaniment and the melody sound, with their times from
+// the start of the tune, as played.
+struct Sounding {
+    Length start, end;
+    std::vector<int> notes; // the melody: one MIDI note; the accompaniment: pitch classes
+    std::string chord;      // the accompaniment: the chord symbol struck
+    int line = 0;
+    int bar = 0;
+};
+
+struct VoiceTimes {
+    std::vector<Sounding> notes;   // the voice's own notes
+    std::vector<Sounding> strikes; // what its chord symbols make the accompaniment play
+    struct Bar {
+        Length start, end;
+        Metre metre;
+        int number;
+    };
+    std::vector<Bar> bars;
+};
+
+VoiceTimes voice_times(const Tune& tune, const std::string& voice, std::vector<Problem>& problems) {
+    VoiceTimes out;
+    std::vector<std::pair<Length, const Item*>> chords, patterns;
+    Length t, bar_start;
+    Metre metre;
+    int number = 0;
+    const std::vector<Item> played = played_items(tune, voice);
+    for (const Item& item : played) {
+        switch (item.kind) {
+        case Item::Note:
+            if (item.pitch >= 0)
+                out.notes.push_back(
+                    Sounding{t, t + item.length, {item.pitch}, "", item.line, number});
+            t = t + item.length;
+            break;
+        case Item::Rest:
+            t = t + item.length;
+            break;
+        case Item::MetreChange:
+            metre = item.metre;
+            break;
+        case Item::Chord:
+            chords.emplace_back(t, &item);
+            break;
+        case Item::Gchord:
+            patterns.emplace_back(t, &item);
+            break;
+        case Item::Bar:
+            if (bar_start < t) {
+                out.bars.push_back(VoiceTimes::Bar{bar_start, t, metre, number});
+                ++number;
+            }
+            bar_start = t;
+            break;
+        default:
+            break;
+        }
+    }
+    if (bar_start < t)
+        out.bars.push_back(VoiceTimes::Bar{bar_start, t, metre, number});
+    // Numbered as check_voice numbers them: from 1, or an upbeat as 0.
+    const bool upbeat = !out.bars.empty() && !out.bars.front().metre.bar.zero() &&
+                        out.bars.front().end - out.bars.front().start < out.bars.front().metre.bar;
+    for (VoiceTimes::Bar& bar : out.bars)
+        bar.number += upbeat ? 0 : 1;
+    if (chords.empty())
+        return out;
+    // The accompaniment strikes at the pattern's places in each bar, with the
+    // chord written last at or before each place: a chord written between
+    // two of them is never heard.
+    std::set<int> reported;
+    for (const VoiceTimes::Bar& bar : out.bars) {
+        if (bar.metre.bar.zero())
+            continue;
+        const Item* in_force = nullptr;
+        for (const auto& [when, item] : patterns)
+            if (!(bar.start < when))
+                in_force = item;
+        std::string text = in_force ? in_force->text : "";
+        std::optional<Pattern> pattern;
+        if (in_force) {
+            pattern = parse_pattern(text, "fczbghijGHIJ");
+            if (!pattern) {
+                if (reported.insert(in_force->line).second)
+                    problems.push_back(
+                        Problem{in_force->line, "gchord pattern '" + text + "' not understood"});
+                continue;
+            }
+        } else {
+            // abc2midi's own: the bass on the first beat, the chord on the others.
+            Length beat = beat_of(bar.metre);
+            Length per = Length::of(bar.metre.bar.num * beat.den, bar.metre.bar.den * beat.num);
+            pattern = parse_pattern(
+                "f" + std::string(static_cast<size_t>(std::max<int64_t>(per.num / per.den, 1) - 1),
+                                  'c'),
+                "fc");
+        }
+        Length unit = bar.metre.bar * Length::of(1, pattern->units);
+        Length at = bar.start;
+        for (const auto& [code, units] : pattern->codes) {
+            Length length = unit * Length::of(units, 1);
+            if (!(at < bar.end))
+                break;
+            const Item* chord = nullptr;
+            for (const auto& [when, item] : chords)
+                if (!(at < when))
+                    chord = item;
+            if (chord && code != 'z') {
+                const std::vector<int>& pcs = chord->notes;
+                std::vector<int> sounded;
+                const std::vector<int> members(pcs.begin(), pcs.end() - 1);
+                if (code == 'f' || code == 'b')
+                    sounded.push_back(pcs.back());
+                if (code == 'c' || code == 'b')
+                    sounded.insert(sounded.end(), members.begin(), members.end());
+                size_t index = std::string("ghij").find(static_cast<char>(std::tolower(code)));
+                if (index != std::string::npos && index < members.size())
+                    sounded.push_back(members[index]);
+                out.strikes.push_back(
+                    Sounding{at, at + length, sounded, chord->text, chord->line, bar.number});
+            }
+            at = at + length;
+        }
+    }
+    return out;
+}
+
+// A melody note a semitone from a note of the chord accompaniment sounding
+// with it on a beat: the listener hears the rub at once. Each place is
+// named once, with the number of times it is played.
+void check_clashes(const Tune& tune, const std::vector<std::string>& voices,
+                   std::vector<Problem>& problems) {
+    if (voices.empty())
+        return;
+    std::vector<Sounding> strikes;
+    for (const std::string& voice : voices) {
+        VoiceTimes times = voice_times(tune, voice, problems);
+        strikes.insert(strikes.end(), times.strikes.begin(), times.strikes.end());
+    }
+    if (strikes.empty())
+        return;
+    VoiceTimes melody = voice_times(tune, voices.front(), problems);
+    static const char* classes[] = {"C",  "C#", "D",  "Eb", "E",  "F",
+                                    "F#", "G",  "G#", "A",  "Bb", "B"};
+    struct Place {
+        int line;
+        int bar;
+        std::string what;
+        int times;
+    };
+    std::vector<Place> places;
+    size_t next_note = 0;
+    for (size_t b = 0; b < melody.bars.size(); ++b) {
+        const VoiceTimes::Bar& bar = melody.bars[b];
+        if (bar.metre.bar.zero())
+            continue;
+        Length beat = beat_of(bar.metre);
+        // An upbeat's beats are counted back from the bar line after it.
+        bool upbeat = b == 0 && bar.end - bar.start < bar.metre.bar;
+        Length first = upbeat ? bar.end - bar.metre.bar : bar.start;
+        // The beats, and the places the accompaniment strikes between them:
+        // a chord struck under a held melody note is heard as freshly.
+        std::vector<std::pair<Length, std::string>> places_in_bar;
+        int beat_number = 1;
+        for (Length at = first; at < bar.end; at = at + beat, ++beat_number) {
+            if (!(at < bar.start))
+                places_in_bar.emplace_back(at, "beat " + std::to_string(beat_number));
+        }
+        for (const Sounding& strike : strikes) {
+            if (strike.start < bar.start || !(strike.start < bar.end))
+                continue;
+            Length into = strike.start - first;
+            Length beats = into * Length::of(beat.den, beat.num);
+            if (beats.den == 1)
+                continue; // on a beat
+            int after = static_cast<int>(beats.num / beats.den) + 1;
+            places_in_bar.emplace_back(strike.start,
+                                       "the chord struck after beat " + std::to_string(after));
+        }
+        std::sort(places_in_bar.begin(), places_in_bar.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        places_in_bar.erase(
+            std::unique(places_in_bar.begin(), places_in_bar.end(),
+                        [](const auto& a, const auto& b) { return a.first == b.first; }),
+            places_in_bar.end());
+        for (const auto& [at, where] : places_in_bar) {
+            while (next_note < melody.notes.size() && !(at < melody.notes[next_note].end))
+                ++next_note;
+            if (next_note == melody.notes.size())
+                break;
+            const Sounding& note = melody.notes[next_note];
+            if (at < note.start)
+                continue; // a rest
+            const int pc = note.notes.front() % 12;
+            for (const Sounding& strike : strikes) {
+                if (at < strike.start || !(at < strike.end))
+                    continue;
+                for (int other : strike.notes) {
+                    int interval = (pc - other + 12) % 12;
+                    if (interval != 1 && interval != 11)
+                        continue;
+                    std::string what = where + ": the melody's " + note_name(note.notes.front()) +
+                                       " sounds a semitone from the " + classes[other] +
+                                       " of the accompaniment's " + strike.chord;
+                    auto same = std::find_if(places.begin(), places.end(), [&](const Place& p) {
+                        return p.line == note.line && p.what == what;
+                    });
+                    if (same == places.end())
+                        places.push_back(Place{note.line, bar.number, what, 1});
+                    else
+                        ++same->times;
+                }
+            }
+        }
+    }
+    for (const Place& place : places) {
+        problems.push_back(Problem{
+            place.line,
+            "bar " + std::to_string(place.bar) + ", " + place.what +
+                (place.times > 1 ? " (" + std::to_string(place.times) + " times as played)" : "")});
+    }
 }
 
 } // namespace
@@ -968,6 +1445,8 @@ std::vector<Problem> check_abc(const std::string& text) {
         voices.erase(std::remove(voices.begin(), voices.end(), std::string()), voices.end());
     for (size_t i = 0; i < voices.size(); ++i)
         check_voice(tune, voices[i], i == 0, problems);
+    check_drums(tune, problems);
+    check_clashes(tune, voices, problems);
     std::stable_sort(problems.begin(), problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return problems;

@@ -14,7 +14,16 @@
 //   - it stays singable: within a twelfth (19 semitones) from lowest to
 //     highest note, and between A3 and G5 (MIDI 57 and 79), the compass a
 //     congregation sings in unison, and that of the instruments that play
-//     the tune an octave up or down in General MIDI.
+//     the tune an octave up or down in General MIDI;
+//   - on no beat does it sound a semitone (or a major seventh, or a minor
+//     ninth) from a note of the chord accompaniment that abc2midi makes of
+//     the chord symbols: the %%MIDI gchord pattern strikes in each bar, with
+//     the chord written last at or before each strike.
+// And for the whole tune:
+//   - a %%MIDI drum pattern puts its hits on the bar's grid (its units
+//     divide the bar into its beats or halves, quarters... of them), and
+//     plays only notes of the General MIDI percussion map;
+//   - a %%level line gives the decibels the build sets the carol's level to.
 #pragma once
 
 #include <string>
@@ -34,5 +43,10 @@ std::vector<Problem> check_abc(const std::string& text);
 inline constexpr int LOWEST_NOTE = 57;
 inline constexpr int HIGHEST_NOTE = 79;
 inline constexpr int WIDEST_SPAN = 19;
+
+// The notes of the General MIDI percussion map, the drums a strict General
+// MIDI device plays.
+inline constexpr int GM_DRUM_FIRST = 35;
+inline constexpr int GM_DRUM_LAST = 81;
 
 } // namespace carolcheck

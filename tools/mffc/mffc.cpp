@@ -1,12 +1,15 @@
 // Build-time tool: a Standard MIDI File in, an MFF event array out.
 //
-//   mffc [--resolution N] [--count-out FILE] INPUT.mid OUTPUT.mff
+//   mffc [--resolution N] [--level DB] [--count-out FILE] INPUT.mid OUTPUT.mff
 //
 // Reads the file with the framework's own SMF reader, merges its tracks into
 // one time-ordered track as the framework's loader does, rescales the times
 // to N ticks per quarter note (120 unless given), makes the first record a
 // tempo record at delta 0 and writes the 8-byte little-endian MidiEvent
-// records, padded with all-zero records to a whole number of 16.
+// records, padded with all-zero records to a whole number of 16. --level
+// sets every sounding channel's volume DB decibels from the General MIDI
+// default (see mff_set_level), so that songs of different arrangements
+// sound equally loud; without it the volumes are left as they are.
 //
 // The event count printed (and written to FILE) is the number of real
 // events, without the padding: it is the count a program passes when it
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,8 @@ namespace {
 }
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: mffc [--resolution N] [--count-out FILE] INPUT.mid OUTPUT.mff\n");
+    std::fprintf(stderr, "usage: mffc [--resolution N] [--level DB] [--count-out FILE] INPUT.mid "
+                         "OUTPUT.mff\n");
     std::exit(2);
 }
 
@@ -61,16 +66,29 @@ void write_file(const std::string& path, const std::string& bytes) {
     }
 }
 
+double parse_level(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !(value >= -40 && value <= 20)) {
+        fail(std::string("--level wants decibels from -40 to 20, not \"") + text + "\"");
+    }
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     DWORD resolution = 120;
+    std::optional<double> level;
     std::string countOut;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--resolution" && i + 1 < argc) {
             resolution = parse_resolution(argv[++i]);
+        } else if (arg == "--level" && i + 1 < argc) {
+            level = parse_level(argv[++i]);
         } else if (arg == "--count-out" && i + 1 < argc) {
             countOut = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -87,6 +105,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (!mff_from_smf(files[0], resolution, &result, &error)) {
         fail(error);
+    }
+    if (level && !mff_set_level(*level, &result, &error)) {
+        fail(files[0] + ": " + error);
     }
     write_file(files[1], mff_bytes(result.events));
     const std::string count = std::to_string(result.count);

@@ -9,8 +9,13 @@
 #include "framework/smf/smf.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +30,17 @@ struct Timed {
     MidiEvent event;
 };
 
+size_t padded(size_t count) {
+    return (count + PAD_TO - 1) / PAD_TO * PAD_TO;
+}
+
+constexpr BYTE CONTROL_VOLUME = 7;
+constexpr int DEFAULT_VOLUME = 100;
+
+BYTE clamp_midi(double value) {
+    return static_cast<BYTE>(std::clamp(static_cast<int>(std::lround(value)), 1, 127));
+}
+
 } // namespace
 
 bool mff_from_smf(const std::string& path, DWORD resolution, MffResult* result,
@@ -33,13 +49,26 @@ bool mff_from_smf(const std::string& path, DWORD resolution, MffResult* result,
         *error = "the resolution must be 1 to 65535 ticks per quarter note";
         return false;
     }
-    if (!std::ifstream(path, std::ios::binary)) {
-        *error = path + ": cannot open";
+    // Only a regular file is read: a FIFO would wait for a writer and a
+    // device such as /dev/zero never ends.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    if (path.size() >= OFS_MAXPATHNAME) {
-        *error = path + ": the path is longer than the " + std::to_string(OFS_MAXPATHNAME - 1) +
-                 " characters the file calls take";
+    if (!S_ISREG(st.st_mode)) {
+        *error = path + (S_ISDIR(st.st_mode) ? ": is a directory, not a Standard MIDI File"
+                                             : ": is not a regular file (a FIFO or a device), "
+                                               "not a Standard MIDI File");
+        return false;
+    }
+    // The file calls take the full path, so that is what must fit.
+    std::error_code ec;
+    const std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (!ec && full.size() >= OFS_MAXPATHNAME) {
+        *error = path + ": its full path is " + std::to_string(full.size()) +
+                 " characters long; the framework's file calls take at most " +
+                 std::to_string(OFS_MAXPATHNAME - 1);
         return false;
     }
     SmfRecord* smf = nullptr;
@@ -69,6 +98,14 @@ bool mff_from_smf(const std::string& path, DWORD resolution, MffResult* result,
                 time += batch[i].delta;
                 merged.push_back(Timed{time, batch[i]});
             }
+            // Refused as soon as the limit is passed: a huge file must not be
+            // read whole into memory first.
+            if (merged.size() > MAX_EVENTS) {
+                CLOSESMF(&smf);
+                *error = path + ": more than " + std::to_string(MAX_EVENTS) +
+                         " events; an MFF sequence holds at most " + std::to_string(MAX_EVENTS);
+                return false;
+            }
         } while (n == READ_BATCH);
     }
     CLOSESMF(&smf);
@@ -95,7 +132,7 @@ bool mff_from_smf(const std::string& path, DWORD resolution, MffResult* result,
     }
 
     result->count = merged.size();
-    result->events.assign((merged.size() + PAD_TO - 1) / PAD_TO * PAD_TO, MidiEvent{0, 0, 0, 0, 0});
+    result->events.assign(padded(merged.size()), MidiEvent{0, 0, 0, 0, 0});
     uint64_t previous = 0;
     for (size_t i = 0; i < merged.size(); ++i) {
         uint64_t scaled = (merged[i].time * resolution + division / 2) / division;
@@ -109,6 +146,68 @@ bool mff_from_smf(const std::string& path, DWORD resolution, MffResult* result,
         result->events[i] = merged[i].event;
         result->events[i].delta = static_cast<DWORD>(delta);
     }
+    return true;
+}
+
+bool mff_set_level(double db, MffResult* result, std::string* error) {
+    const double factor = std::pow(10.0, db / 40);
+    std::vector<MidiEvent> events(result->events.begin(),
+                                  result->events.begin() + static_cast<ptrdiff_t>(result->count));
+    // Per channel: whether it sounds, whether it sets its volume before its
+    // first note, and the highest volume it ever sets.
+    std::array<bool, 16> sounds{}, own_volume{};
+    std::array<int, 16> loudest{};
+    for (const MidiEvent& e : events) {
+        const int channel = e.status & 0x0F;
+        const int kind = e.status & 0xF0;
+        if (e.status < 0x80 || e.status > 0xEF) {
+            continue;
+        }
+        if (kind == 0x90 && e.data2 > 0) {
+            sounds[channel] = true;
+        } else if (kind == 0xB0 && e.data1 == CONTROL_VOLUME) {
+            own_volume[channel] = own_volume[channel] || !sounds[channel];
+            loudest[channel] = std::max(loudest[channel], static_cast<int>(e.data2));
+        }
+    }
+    std::array<double, 16> volume_factor{}, velocity_factor{};
+    std::vector<MidiEvent> start;
+    for (int channel = 0; channel < 16; ++channel) {
+        if (!sounds[channel]) {
+            continue;
+        }
+        if (!own_volume[channel]) {
+            loudest[channel] = std::max(loudest[channel], DEFAULT_VOLUME);
+            start.push_back(MidiEvent{0, static_cast<BYTE>(0xB0 | channel), CONTROL_VOLUME,
+                                      clamp_midi(DEFAULT_VOLUME * factor), 0});
+        }
+        volume_factor[channel] =
+            loudest[channel] == 0 ? factor : std::min(factor, 127.0 / loudest[channel]);
+        velocity_factor[channel] = factor / volume_factor[channel];
+    }
+    for (MidiEvent& e : events) {
+        const int channel = e.status & 0x0F;
+        const int kind = e.status & 0xF0;
+        if (e.status < 0x80 || e.status > 0xEF || !sounds[channel]) {
+            continue;
+        }
+        if (kind == 0xB0 && e.data1 == CONTROL_VOLUME) {
+            e.data2 = e.data2 == 0 ? 0 : clamp_midi(e.data2 * volume_factor[channel]);
+        } else if (kind == 0x90 && e.data2 > 0 && velocity_factor[channel] != 1.0) {
+            e.data2 = clamp_midi(e.data2 * velocity_factor[channel]);
+        }
+    }
+    // After the first record, the tempo at delta 0, and so at time 0.
+    events.insert(events.begin() + 1, start.begin(), start.end());
+    if (events.size() > MAX_EVENTS) {
+        *error = std::to_string(events.size()) +
+                 " events with the volumes; an MFF sequence holds at most " +
+                 std::to_string(MAX_EVENTS);
+        return false;
+    }
+    result->count = events.size();
+    events.resize(padded(events.size()), MidiEvent{0, 0, 0, 0, 0});
+    result->events = std::move(events);
     return true;
 }
 

@@ -57,9 +57,10 @@ constexpr DialogItemTemplate kWelcomeItems[] = {
               -1, 10, 32, 280, 24),
     dlg_ltext("While the Bible verse displays, click on &OK to redisplay the full picture.", -1, 10,
               56, 280, 8),
-    dlg_icon("#11", -1, 144, 100),
-    dlg_defpushbutton("&World English Bible", WELCOME_WORLD_ENGLISH, 20, 150, 72, 14),
-    dlg_pushbutton("&King James", WELCOME_KING_JAMES, 114, 150, 72, 14),
+    // The icon and the pair of buttons stand in the middle of the 300 units.
+    dlg_icon("#11", -1, 142, 100),
+    dlg_defpushbutton("&World English Bible", WELCOME_WORLD_ENGLISH, 67, 150, 72, 14),
+    dlg_pushbutton("&King James", WELCOME_KING_JAMES, 161, 150, 72, 14),
     // Last, so that it lies under the buttons it overlaps: its box reaches
     // down past them, its two lines of text do not.
     dlg_ctext("Thank you for keeping these days of December with us. Merry Christmas!",

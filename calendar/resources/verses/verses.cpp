@@ -5,9 +5,12 @@
 // after a blank. Each verse ends with an empty line and its reference,
 // naming the translation.
 //
-// 600..648: King James Version (Pure Cambridge text; the words in
-// brackets there, supplied by the translators, stand plain as in print).
-// 700..747: World English Bible (public domain), with its curly quotation
+// 600..648: King James Version, the 1769 standard text (the Pure Cambridge
+// Edition; the words in brackets there, supplied by the translators, stand
+// plain as in print, and its ligature ae is written as two letters for the
+// 8-bit table: "Caesar", "Judaea").
+// 700..747: World English Bible (public domain), its 2020 stable text word
+// for word and with its punctuation, but for its curly quotation
 // marks and apostrophes written as straight ones for the 8-bit table, and
 // a quotation mark opened or closed where the day's excerpt begins or ends
 // inside a speech. An excerpt that stops where the verse goes on with a
@@ -98,9 +101,9 @@ constexpr Win16String kVerses[] = {
     {700,
      "In those days, John the Baptizer came, preaching in the wilderness of Judea, saying, "
      "\"Repent, for the Kingdom of Heaven is at hand!\"\n\nMatthew 3:1-2 (World English Bible)"},
-    {701, "I indeed baptize you in water for repentance, but he who comes after me is mightier "
+    {701, "\"I indeed baptize you in water for repentance, but he who comes after me is mightier "
           "than I, whose sandals I am not worthy to carry. He will baptize you in the Holy "
-          "Spirit.\n\nMatthew 3:11 (World English Bible)"},
+          "Spirit.\"\n\nMatthew 3:11 (World English Bible)"},
     {702, "Now the birth of Jesus Christ was like this: After his mother, Mary, was engaged to "
           "Joseph, before they came together, she was found pregnant by the Holy "
           "Spirit.\n\nMatthew 1:18 (World English Bible)"},
@@ -123,7 +126,7 @@ constexpr Win16String kVerses[] = {
     {710, "To enroll himself with Mary, who was pledged to be married to him as wife, being "
           "pregnant.\n\nLuke 2:5 (World English Bible)"},
     {711, "While they were there, the day had come for her to give birth. She gave birth to her "
-          "firstborn son. She wrapped him in bands of cloth, and laid him in a feeding trough, "
+          "firstborn son. She wrapped him in bands of cloth and laid him in a feeding trough, "
           "because there was no room for them in the inn.\n\nLuke 2:6-7 (World English Bible)"},
     {712, "There were shepherds in the same country staying in the field, and keeping watch by "
           "night over their flock.\n\nLuke 2:8 (World English Bible)"},
@@ -134,13 +137,13 @@ constexpr Win16String kVerses[] = {
           "Savior, who is Christ the Lord.\"\n\nLuke 2:10-11 (World English Bible)"},
     {715, "\"This is the sign to you: you will find a baby wrapped in strips of cloth, lying in a "
           "feeding trough.\"\n\nLuke 2:12 (World English Bible)"},
-    {716, "Suddenly, there was with the angel a multitude of the heavenly army praising God, and "
+    {716, "Suddenly, there was with the angel a multitude of the heavenly army praising God and "
           "saying, \"Glory to God in the highest, on earth peace, good will toward men.\"\n\nLuke "
           "2:13-14 (World English Bible)"},
     {717, "When the angels went away from them into the sky, the shepherds said to one another, "
           "\"Let's go to Bethlehem, now, and see this thing that has happened, which the Lord has "
           "made known to us.\"\n\nLuke 2:15 (World English Bible)"},
-    {718, "They came with haste, and found both Mary and Joseph, and the baby was lying in the "
+    {718, "They came with haste and found both Mary and Joseph, and the baby was lying in the "
           "feeding trough.\n\nLuke 2:16 (World English Bible)"},
     {719, "When they saw it, they publicized widely the saying which was spoken to them about this "
           "child. All who heard it wondered at the things which were spoken to them by the "
@@ -150,17 +153,17 @@ constexpr Win16String kVerses[] = {
     {721, "Now when Jesus was born in Bethlehem of Judea in the days of King Herod, behold, wise "
           "men from the east came to Jerusalem, "},
     {722, "They, having heard the king, went their way; and behold, the star, which they saw in "
-          "the east, went before them, until it came and stood over where the young child was. "},
+          "the east, went before them until it came and stood over where the young child was. "},
     {723, "They came into the house and saw the young child with Mary, his mother, and they fell "
           "down and worshiped him. Opening their treasures, they offered to him gifts: gold, "
           "frankincense, and myrrh.\n\nMatthew 2:11 (World English Bible)"},
-    {724, "For God so loved the world, that he gave his one and only Son, that whoever believes in "
+    {724, "For God so loved the world, that he gave his only born Son, that whoever believes in "
           "him should not perish, but have eternal life.\n\nJohn 3:16 (World English Bible)"},
-    {729, "saying, \"Joseph, son of David, don't be afraid to take to yourself Mary, your wife, "
+    {729, "saying, \"Joseph, son of David, don't be afraid to take to yourself Mary as your wife, "
           "for that which is conceived in her is of the Holy Spirit.\"\n\nMatthew 1:20 (World "
           "English Bible)"},
     {731, "\"Behold, the virgin shall be with child, and shall give birth to a son. They shall "
-          "call his name Immanuel;\" which is, being interpreted, \"God with us.\"\n\nMatthew "
+          "call his name Immanuel,\" which is, being interpreted, \"God with us.\"\n\nMatthew "
           "1:22-23 (World English Bible)"},
     {746, "saying, \"Where is he who is born King of the Jews? For we saw his star in the east, "
           "and have come to worship him.\"\n\nMatthew 2:1-2 (World English Bible)"},

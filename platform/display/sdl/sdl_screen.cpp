@@ -58,7 +58,7 @@
 namespace win16::display {
 namespace {
 
-enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kStop, kFocusCheck };
+enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kBeepPlayed, kStop, kFocusCheck };
 
 constexpr char kMenuClass[] = "#32768";
 
@@ -114,7 +114,6 @@ struct SdlState {
 
     SDL_Cursor* cursor = nullptr;
     SDL_AudioDeviceID audio = 0;
-    bool audio_tried = false;
 
     std::mutex mutex; // the requests below
     std::optional<user::CursorImage> pending_cursor;
@@ -129,7 +128,6 @@ struct SdlState {
     // On X11 the pump waits on the display's connection and on wake_fd
     // itself, and other threads leave their requests here: they never touch
     // the display, so it going away never stops them.
-    SDL_Window* anchor = nullptr; // hidden: SDL's connection exists from the start
     int x_fd = -1;
     int wake_fd = -1;
     std::mutex requests_mutex;
@@ -618,20 +616,40 @@ void present(bool everything) {
         note_first_frame();
 }
 
+// The beep holds an audio device only while its tone plays: some audio
+// drivers have a single device, which the synthesizer must be able to open
+// again after it closed it.
+Uint32 beep_check(Uint32, void*) {
+    push(kBeepPlayed);
+    return 0;
+}
+
+void beep_played() {
+    auto& s = st();
+    if (!s.audio)
+        return;
+    if (SDL_GetQueuedAudioSize(s.audio) > 0) {
+        SDL_AddTimer(100, beep_check, nullptr);
+        return;
+    }
+    SDL_CloseAudioDevice(s.audio);
+    s.audio = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 void beep_now() {
     auto& s = st();
-    if (!s.audio_tried) {
-        s.audio_tried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            SDL_AudioSpec want{}, have{};
-            want.freq = 22050;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = 512;
-            s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (s.audio)
-                SDL_PauseAudioDevice(s.audio, 0);
-        }
+    if (!s.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (s.audio)
+            SDL_PauseAudioDevice(s.audio, 0);
+        else
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     if (!s.audio)
         return; // no sound here: the beep is silent
@@ -643,6 +661,7 @@ void beep_now() {
         samples[i] = static_cast<int16_t>(6000 * env * std::sin(2 * M_PI * 880.0 * i / rate));
     }
     SDL_QueueAudio(s.audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+    SDL_AddTimer(200, beep_check, nullptr);
 }
 
 void warp_now() {
@@ -807,6 +826,9 @@ bool handle_request(int code) {
     case kBeep:
         beep_now();
         break;
+    case kBeepPlayed:
+        beep_played();
+        break;
     case kFocusCheck:
         check_focus();
         break;
@@ -964,10 +986,15 @@ bool start_sdl(ScreenConfig& config, std::string* error) {
     s.event_type = SDL_RegisterEvents(1);
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         x11_on_lost_display(display_lost);
-        s.anchor = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        // SDL's connection is known through a window; it outlives the
+        // window, which goes at once (no tool or desktop sees it).
+        SDL_Window* probe =
+            SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
         s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (s.wake_fd >= 0)
-            s.x_fd = x11_watch(s.anchor);
+            s.x_fd = x11_watch(probe);
+        if (probe)
+            SDL_DestroyWindow(probe);
     }
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
@@ -1017,8 +1044,6 @@ void end_sdl() {
     for (auto& n : s.natives)
         SDL_DestroyWindow(n->window);
     s.natives.clear();
-    if (s.anchor)
-        SDL_DestroyWindow(s.anchor);
     if (s.screen)
         SDL_FreeSurface(s.screen);
     SDL_Quit();

@@ -104,6 +104,27 @@ constexpr MenuSelect crack_menuselect(WPARAM wParam, LPARAM lParam) {
     return MenuSelect{wParam, LOWORD(l), HMENU(HIWORD(l))};
 }
 
+// WM_MENUCHAR: wParam the character; lParam MAKELONG(MF_POPUP for a popup,
+// MF_SYSMENU for the system menu, 0 for the menu bar; the menu). The answer
+// says what to do in its high word, and which item in its low word.
+struct MenuChar {
+    WORD action;
+    WORD item;
+};
+inline constexpr WORD MENUCHAR_IGNORE = 0;  // beep and stay
+inline constexpr WORD MENUCHAR_CLOSE = 1;   // close the menu
+inline constexpr WORD MENUCHAR_EXECUTE = 2; // choose the item in the low word
+constexpr LPARAM menuchar_lparam(WORD kind, HMENU menu) {
+    return MAKELPARAM(kind, menu.value);
+}
+constexpr LRESULT menuchar_result(WORD action, WORD item) {
+    return static_cast<LRESULT>(MAKELONG(item, action));
+}
+constexpr MenuChar crack_menuchar_result(LRESULT result) {
+    const auto r = static_cast<DWORD>(result);
+    return MenuChar{HIWORD(r), LOWORD(r)};
+}
+
 // WM_INITMENUPOPUP: wParam the popup; lParam MAKELONG(its index in the
 // parent menu, whether it is the system menu).
 struct InitMenuPopup {

@@ -85,7 +85,7 @@ enum Win16ModuleKind : uint16_t {
 };
 
 inline constexpr uint32_t WIN16_MODULE_MAGIC = 0x36314E57; // "WN16"
-inline constexpr uint32_t WIN16_MODULE_ABI = 1;
+inline constexpr uint32_t WIN16_MODULE_ABI = 2;
 
 struct Win16ModuleDescriptor {
     uint32_t magic = 0;
@@ -100,6 +100,12 @@ struct Win16ModuleDescriptor {
     WEPPROC wep = nullptr;          // libraries: exit at last unload (may be null)
     WINMAINPROC win_main = nullptr; // programs
     WORD heap_size = 0;             // handed to lib_main
+    // Programs that run one copy at a time. Another process of the user
+    // running the program makes a new process of it end at once with 0,
+    // before any library it imports is loaded: so its libraries start
+    // nothing and show nothing. (Within one process the program still sees
+    // its previous instance in WinMain, as Windows programs do.)
+    bool single_instance = false;
 };
 
 // Every module defines the function win16_module_descriptor() that returns

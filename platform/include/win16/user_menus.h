@@ -174,6 +174,14 @@ BOOL CheckMenuItem(HMENU hMenu, UINT idItem, UINT fuCheck);
 // TRUE destroys the copy (the next call makes a fresh one) and returns 0.
 HMENU GetSystemMenu(HWND hwnd, BOOL bRevert);
 
+// The window's menu bar, drawn in its non-client area under the caption:
+// GetSystemMetrics(SM_CYMENU) high for each row its items take at the
+// window's width. The menu goes with the window when it is destroyed; one
+// replaced by SetMenu stays the caller's. DrawMenuBar shows changes to it.
+HMENU GetMenu(HWND hwnd);
+BOOL SetMenu(HWND hwnd, HMENU hMenu);
+void DrawMenuBar(HWND hwnd);
+
 BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd,
                     const RECT* lprc);
 

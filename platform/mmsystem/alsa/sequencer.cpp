@@ -1,6 +1,8 @@
 #include "mmsystem/alsa/sequencer.h"
 
 #include "kernel/clock.h"
+#include "mmsystem/alsa/translate.h"
+#include "mmsystem/message_framer.h"
 #include "mmsystem/registry.h"
 #include "mmsystem/send_thread.h"
 #include "mmsystem/settings.h"
@@ -53,8 +55,11 @@ struct AlsaPort {
     int port = 0;
     std::string name;
     int own_port = -1;
-    snd_midi_event_t* codec = nullptr;
     InputSink* sink = nullptr;
+    // Long messages, from tasks, one at a time: a system-exclusive message
+    // that the port library cut into buffers goes out whole.
+    std::mutex long_mutex;
+    MessageFramer framer;
     // Output: short messages may come at interrupt time, and writing to
     // the sequencer takes its lock and a system call; a driver thread of
     // the port's own does that. Long messages and closing come from tasks
@@ -100,10 +105,6 @@ public:
 
     MMRESULT open(AlsaPort& target, bool output) {
         std::lock_guard lock(m_mutex);
-        if (snd_midi_event_new(kCodecBuffer, &target.codec) < 0) {
-            return MMSYSERR_NOMEM;
-        }
-        snd_midi_event_no_status(target.codec, 1);
         snd_seq_port_info_t* info;
         snd_seq_port_info_alloca(&info);
         const std::string name = (output ? "to " : "from ") + target.name;
@@ -113,8 +114,6 @@ public:
         snd_seq_port_info_set_type(info,
                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         if (snd_seq_create_port(m_seq, info) < 0) {
-            snd_midi_event_free(target.codec);
-            target.codec = nullptr;
             return MMSYSERR_NOMEM;
         }
         target.own_port = snd_seq_port_info_get_port(info);
@@ -124,9 +123,7 @@ public:
         if (error < 0) {
             midi_debug("ALSA: cannot connect to \"" + target.name + "\": " + snd_strerror(error));
             snd_seq_delete_port(m_seq, target.own_port);
-            snd_midi_event_free(target.codec);
             target.own_port = -1;
-            target.codec = nullptr;
             return error == -EBUSY ? MMSYSERR_ALLOCATED : MMSYSERR_ERROR;
         }
         if (!output) {
@@ -150,41 +147,19 @@ public:
             lock.lock();
         }
         snd_seq_delete_port(m_seq, target.own_port);
-        snd_midi_event_free(target.codec);
         target.own_port = -1;
-        target.codec = nullptr;
     }
 
-    void send_bytes(AlsaPort& target, const uint8_t* bytes, size_t size) {
-        std::lock_guard lock(m_mutex);
-        snd_midi_event_reset_encode(target.codec);
-        while (size > 0) {
-            snd_seq_event_t event;
-            snd_seq_ev_clear(&event);
-            const long used =
-                snd_midi_event_encode(target.codec, bytes, static_cast<long>(size), &event);
-            if (used <= 0) {
-                break;
-            }
-            bytes += used;
-            size -= static_cast<size_t>(used);
-            if (event.type == SND_SEQ_EVENT_NONE) {
-                continue;
-            }
-            snd_seq_ev_set_source(&event, target.own_port);
-            snd_seq_ev_set_subs(&event);
-            snd_seq_ev_set_direct(&event);
-            snd_seq_event_output_direct(m_seq, &event);
-        }
-    }
-
-    // A system-exclusive message longer than the codec's buffer goes out
-    // as one variable-length event of its own.
-    void send_sysex(AlsaPort& target, const uint8_t* bytes, size_t size) {
-        std::lock_guard lock(m_mutex);
+    // One whole message: a short one, a real-time byte or a system-exclusive
+    // message (as one variable-length event, however long).
+    void send_message(AlsaPort& target, const uint8_t* bytes, size_t size) {
         snd_seq_event_t event;
-        snd_seq_ev_clear(&event);
-        snd_seq_ev_set_sysex(&event, static_cast<unsigned>(size), const_cast<uint8_t*>(bytes));
+        if (size > 0 && bytes[0] == 0xF0) {
+            seq_event_from_sysex(bytes, size, event);
+        } else if (!seq_event_from_message(bytes, size, event)) {
+            return;
+        }
+        std::lock_guard lock(m_mutex);
         snd_seq_ev_set_source(&event, target.own_port);
         snd_seq_ev_set_subs(&event);
         snd_seq_ev_set_direct(&event);
@@ -201,8 +176,6 @@ public:
     }
 
 private:
-    static constexpr size_t kCodecBuffer = 4096;
-
     void start_reader_locked() {
         if (m_reader.joinable() || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
             return;
@@ -253,9 +226,8 @@ private:
             received.emplace_back(port.sink, std::vector<uint8_t>(data, data + event.data.ext.len));
             return;
         }
-        unsigned char bytes[kCodecBuffer];
-        const long size = snd_midi_event_decode(port.codec, bytes, sizeof bytes, &event);
-        if (size > 0) {
+        uint8_t bytes[3];
+        if (const size_t size = message_from_seq_event(event, bytes)) {
             received.emplace_back(port.sink, std::vector<uint8_t>(bytes, bytes + size));
         }
     }
@@ -275,28 +247,21 @@ AlsaPort& port_of(void* context) {
     return *static_cast<AlsaPort*>(context);
 }
 
-class LongSender final : public InputEvents {
+class FramedSender final : public EventSink {
 public:
-    explicit LongSender(AlsaPort& port) : m_port(port) {}
-    void short_message(const ShortMessage& m) override {
-        const uint8_t bytes[3] = {m.status, m.data1, m.data2};
-        m_port.sequencer->send_bytes(m_port, bytes, static_cast<size_t>(m.length));
-    }
-    void stray_byte(uint8_t) override {}
-    void sysex_byte(uint8_t byte) override { m_sysex.push_back(byte); }
-    void sysex_end(bool) override {
-        m_port.sequencer->send_sysex(m_port, m_sysex.data(), m_sysex.size());
-        m_sysex.clear();
+    explicit FramedSender(AlsaPort& port) : m_port(port) {}
+    void event(const uint8_t* bytes, size_t size) override {
+        m_port.sequencer->send_message(m_port, bytes, size);
     }
 
 private:
     AlsaPort& m_port;
-    std::vector<uint8_t> m_sysex;
 };
 
 void deliver_short(void* context, const ShortMessage& m, uint64_t) {
     const uint8_t bytes[3] = {m.status, m.data1, m.data2};
-    port_of(context).sequencer->send_bytes(port_of(context), bytes, static_cast<size_t>(m.length));
+    port_of(context).sequencer->send_message(port_of(context), bytes,
+                                             static_cast<size_t>(m.length));
 }
 
 const OutputDriver kOutputDriver = {
@@ -317,15 +282,21 @@ const OutputDriver kOutputDriver = {
         }
     },
     [](void* c, const uint8_t* data, size_t size) {
-        port_of(c).sender->drain();
-        LongSender sender(port_of(c));
-        InputParser parser;
-        for (size_t i = 0; i < size; ++i) {
-            parser.feed(data[i], sender);
+        AlsaPort& port = port_of(c);
+        port.sender->drain();
+        std::lock_guard lock(port.long_mutex);
+        FramedSender sender(port);
+        port.framer.feed(data, size, sender);
+        if (const size_t dropped = port.framer.take_dropped()) {
+            midi_debug("ALSA: " + std::to_string(dropped) + " incomplete messages to \"" +
+                       port.name + "\" dropped");
         }
         return true;
     },
-    [](void*) {},
+    [](void* c) {
+        std::lock_guard lock(port_of(c).long_mutex);
+        port_of(c).framer.reset();
+    },
 };
 
 const InputDriver kInputDriver = {
@@ -362,21 +333,29 @@ void discover_alsa_devices(DeviceRegistry& registry) {
             const std::string name = alsa_device_name(client_name, port_name);
             constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
             constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+            auto add_port = [&] {
+                AlsaPort& record = ports.emplace_back();
+                record.sequencer = sequencer;
+                record.client = client;
+                record.port = port;
+                record.name = name;
+                return &record;
+            };
             if ((caps & kWritable) == kWritable) {
-                ports.push_back({sequencer, client, port, name});
+                AlsaPort* record = add_port();
                 OutputDevice device;
                 device.name = name;
                 device.technology = MOD_MIDIPORT;
                 device.driver = &kOutputDriver;
-                device.context = &ports.back();
+                device.context = record;
                 outputs.push_back(std::move(device));
             }
             if ((caps & kReadable) == kReadable) {
-                ports.push_back({sequencer, client, port, name});
+                AlsaPort* record = add_port();
                 InputDevice device;
                 device.name = name;
                 device.driver = &kInputDriver;
-                device.context = &ports.back();
+                device.context = record;
                 inputs.push_back(std::move(device));
             }
         });

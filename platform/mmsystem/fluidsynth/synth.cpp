@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,13 +38,32 @@ namespace {
 
 constexpr const char* kProductName = "Yuledays Synthesizer";
 constexpr int kSampleRate = 44100;
-// 256 frames at 44.1 kHz: 5.8 ms from a message to its sound.
-constexpr Uint16 kBlockFrames = 256;
+// The audio thread renders blocks of 1024 frames: 23 ms at 44.1 kHz from a
+// message to its sound. Every block costs the audio thread a wake-up, and at
+// 256 frames (5.8 ms) those cost as much again as a third of the rendering
+// itself; WIN.INI [MIDI] BlockFrames chooses another size (64 to 8192), for
+// playing by hand through MIDI thru, say.
+constexpr Uint16 kDefaultBlockFrames = 1024;
+constexpr long kMinBlockFrames = 64;
+constexpr long kMaxBlockFrames = 8192;
 // FluidSynth's own default (0.2) is quiet next to other programs; this
 // leaves headroom for the carols' several voices without clipping.
 constexpr double kDefaultGain = 0.4;
 // How long the stream runs with no voice sounding before it closes.
 constexpr unsigned kDefaultIdleMs = 3000;
+
+// FluidSynth loads a SoundFont's samples in OpenMP tasks, on as many
+// threads as the machine has cores, and those threads then spin for a while
+// waiting for more work: loading TimGM6mb that way took 30 to 40 ms of time
+// and ten times that of CPU on 15 cores, against 13 ms on one thread. The
+// loading thread asks OpenMP for one thread. (OpenMP is FluidSynth's
+// dependency, not ours: looked up, and left alone when it is not there.)
+void load_on_one_thread() {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) {
+        set(1);
+    }
+}
 
 void forward_log(int level, const char* message, void*) {
     const char* kind = level <= FLUID_ERR ? "error" : level == FLUID_WARN ? "warning" : "info";
@@ -62,6 +82,21 @@ double configured_gain() {
         }
     }
     return gain;
+}
+
+Uint16 configured_block_frames() {
+    const std::string text = midi_setting("BlockFrames");
+    long frames = kDefaultBlockFrames;
+    if (!text.empty()) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+        if (error != std::errc() || end != text.data() + text.size() || frames < kMinBlockFrames ||
+            frames > kMaxBlockFrames) {
+            midi_debug("synthesizer: WIN.INI [MIDI] BlockFrames=" + text +
+                       " is not a number from 64 to 8192; using the default");
+            frames = kDefaultBlockFrames;
+        }
+    }
+    return static_cast<Uint16>(frames);
 }
 
 // Splits a long buffer into what it holds: system-exclusive messages go to
@@ -160,6 +195,9 @@ public:
         m_streaming.store(true);
         SDL_PauseAudioDevice(m_audio, 0);
         m_stop.store(false);
+        // The first note after an open is noted in the debug output (the
+        // start-up benchmark waits for it).
+        m_first_note_wanted.store(midi_debug_enabled());
         m_keeper = std::thread([this] { keep_stream(); });
         return MMSYSERR_NOERROR;
     }
@@ -182,6 +220,13 @@ public:
     void send_short(const ShortMessage& message) {
         apply(m_synth, message);
         wake_stream();
+        if (m_first_note_wanted.load(std::memory_order_relaxed) &&
+            (message.status & 0xF0) == 0x90 && message.data2 != 0 &&
+            m_first_note_wanted.exchange(false)) {
+            // Said by the keeper thread: this may be interrupt time.
+            m_first_note_due.store(true);
+            m_bell.ring();
+        }
     }
 
     void send_long(const uint8_t* data, size_t size) {
@@ -207,7 +252,7 @@ private:
         want.freq = rate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = kBlockFrames;
+        want.samples = configured_block_frames();
         want.callback = &Synthesizer::render;
         want.userdata = this;
         return SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowed_changes);
@@ -237,6 +282,9 @@ private:
                 } else if (m_idle.exchange(false)) {
                     close_if_silent_locked();
                 }
+            }
+            if (m_first_note_due.exchange(false)) {
+                midi_debug("synthesizer: first note since opening");
             }
             m_bell.wait(seen);
         }
@@ -285,6 +333,7 @@ private:
             delete_fluid_settings(m_settings);
             m_synth = nullptr;
         }
+        load_on_one_thread();
         m_settings = new_fluid_settings();
         fluid_settings_setnum(m_settings, "synth.sample-rate", sample_rate);
         fluid_settings_setnum(m_settings, "synth.gain", configured_gain());
@@ -340,6 +389,8 @@ private:
     std::atomic<uint64_t> m_silent_frames{0};
     std::atomic<unsigned> m_idle_ms{kDefaultIdleMs};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_first_note_wanted{false};
+    std::atomic<bool> m_first_note_due{false};
     Doorbell m_bell;
     std::thread m_keeper;
 };
@@ -387,6 +438,7 @@ OfflineSynth::OfflineSynth(int sample_rate) : m(std::make_unique<Impl>()) {
     }
     m->soundfont = *soundfont;
     m->gain = configured_gain();
+    load_on_one_thread();
     m->settings = new_fluid_settings();
     fluid_settings_setnum(m->settings, "synth.sample-rate", sample_rate);
     fluid_settings_setnum(m->settings, "synth.gain", m->gain);

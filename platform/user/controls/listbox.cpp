@@ -35,7 +35,13 @@ StateMap<ListState>& states() {
     return map;
 }
 
-constexpr int kBorder = 2; // the sunken 3-D edge, drawn inside the client area
+// The sunken 3-D edge. With WS_BORDER it is the list's frame, outside the
+// client area as Win16 keeps a border; without, it is drawn inside.
+constexpr int kBorder = 2;
+
+int inner_edge(HWND hwnd) {
+    return (style_of(hwnd) & WS_BORDER) ? 0 : kBorder;
+}
 
 bool notifies(HWND hwnd) {
     return (style_of(hwnd) & LBS_NOTIFY) != 0;
@@ -75,11 +81,27 @@ int item_height(HWND hwnd) {
 RECT list_area(HWND hwnd, const ListState& st) {
     RECT r;
     GetClientRect(hwnd, &r);
-    InflateRect(&r, -kBorder, -kBorder);
+    InflateRect(&r, -inner_edge(hwnd), -inner_edge(hwnd));
     if (st.scroll && (style_of(st.scroll) & WS_VISIBLE)) {
         r.right = static_cast<int16_t>(r.right - GetSystemMetrics(SM_CXVSCROLL) + 1);
     }
     return r;
+}
+
+struct Place {
+    int x, y, width, height;
+};
+
+// Where the scroll bar goes in the client area. Inside the drawn edge it
+// covers the edge's inner line; on a bordered list it runs along the client
+// area's right side.
+Place scroll_place(HWND hwnd) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int edge = inner_edge(hwnd);
+    const int width = GetSystemMetrics(SM_CXVSCROLL);
+    const int overlap = edge > 0 ? 1 : 0;
+    return Place{client.right - width - edge + overlap, edge, width, client.bottom - 2 * edge};
 }
 
 int visible_rows(HWND hwnd, const ListState& st) {
@@ -90,14 +112,14 @@ int visible_rows(HWND hwnd, const ListState& st) {
 void update_scroll(HWND hwnd, ListState& st) {
     RECT client;
     GetClientRect(hwnd, &client);
-    const int rows = std::max(1, (client.bottom - client.top - 2 * kBorder) / item_height(hwnd));
+    const int edge = inner_edge(hwnd);
+    const int rows = std::max(1, (client.bottom - client.top - 2 * edge) / item_height(hwnd));
     const int count = static_cast<int>(st.items.size());
     const bool needed = count > rows;
     if (needed && !st.scroll) {
-        const int width = GetSystemMetrics(SM_CXVSCROLL);
-        st.scroll = CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT,
-                                 client.right - width - kBorder + 1, kBorder, width,
-                                 client.bottom - 2 * kBorder, hwnd, HMENU(), HINSTANCE(), nullptr);
+        const Place bar = scroll_place(hwnd);
+        st.scroll = CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, bar.x, bar.y, bar.width,
+                                 bar.height, hwnd, HMENU(), HINSTANCE(), nullptr);
     }
     if (!st.scroll) {
         return;
@@ -122,8 +144,9 @@ bool fit_to_whole_items(HWND hwnd) {
     GetClientRect(hwnd, &client);
     GetWindowRect(hwnd, &window);
     const int h = item_height(hwnd);
-    const int inside = client.bottom - client.top - 2 * kBorder;
-    const int wanted = std::max(1, inside / h) * h + 2 * kBorder;
+    const int edge = inner_edge(hwnd);
+    const int inside = client.bottom - client.top - 2 * edge;
+    const int wanted = std::max(1, inside / h) * h + 2 * edge;
     const int extra = client.bottom - client.top - wanted;
     if (extra <= 0) {
         return false; // whole already, or too small for even one item
@@ -160,8 +183,10 @@ void paint(HWND hwnd) {
     GetClientRect(hwnd, &client);
     HBRUSH background = control_color(hwnd, dc, CTLCOLOR_LISTBOX);
     const COLORREF text_color = GetTextColor(dc);
-    RECT edge = client;
-    sunken_border(dc, edge);
+    if (inner_edge(hwnd) > 0) {
+        RECT edge = client;
+        sunken_border(dc, edge);
+    }
     const RECT area = list_area(hwnd, st);
     FillRect(dc, &area, background);
     const gdi::ScopedSelect font = select_font(hwnd, dc);
@@ -309,6 +334,29 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         // The bar is a child control of the list, not a part of its frame.
         SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style_of(hwnd) & ~WS_VSCROLL));
         break;
+    case WM_NCCALCSIZE:
+        if (style_of(hwnd) & WS_BORDER) {
+            auto* r = reinterpret_cast<RECT*>(lParam); // first member in both forms
+            if (r != nullptr) {
+                InflateRect(r, -kBorder, -kBorder);
+                r->right = std::max(r->left, r->right);
+                r->bottom = std::max(r->top, r->bottom);
+            }
+            return 0;
+        }
+        break;
+    case WM_NCPAINT:
+        if (style_of(hwnd) & WS_BORDER) {
+            const gdi::WindowDc dc(GetWindowDC(hwnd));
+            RECT r;
+            GetWindowRect(hwnd, &r);
+            OffsetRect(&r, -r.left, -r.top);
+            if (dc.get()) {
+                sunken_border(dc.get(), r);
+            }
+            return 0;
+        }
+        break;
     case WM_PAINT:
         paint(hwnd);
         return 0;
@@ -319,11 +367,8 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         if (st.scroll) {
-            RECT client;
-            GetClientRect(hwnd, &client);
-            const int width = GetSystemMetrics(SM_CXVSCROLL);
-            MoveWindow(st.scroll, client.right - width - kBorder + 1, kBorder, width,
-                       client.bottom - 2 * kBorder, TRUE);
+            const Place bar = scroll_place(hwnd);
+            MoveWindow(st.scroll, bar.x, bar.y, bar.width, bar.height, TRUE);
         }
         update_scroll(hwnd, st);
         return 0;

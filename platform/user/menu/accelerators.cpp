@@ -1,6 +1,7 @@
 #include "user/menu/accelerators.h"
 
 #include "kernel/handle_table.h"
+#include "user/menu/menu_model.h"
 #include "user/menu/table_resources.h"
 #include "win16/messages.h"
 
@@ -88,8 +89,25 @@ int TranslateAccelerator(HWND hwnd, HACCEL hAccel, MSG* lpMsg) {
     if (!command) {
         return 0;
     }
-    // The window has no menu bar of its own here, so a greyed item of a
-    // popup never stops the command: the keys work whatever the menu shows.
+    // A command of the window's menu bar is first brought up to date as
+    // if its menu were opening; greyed there, the key does nothing. Commands
+    // the bar does not hold (and windows without one) always go through.
+    const HMENU bar = GetMenu(hwnd);
+    if (auto ref =
+            bar ? find_item(static_cast<uint16_t>(bar), *command, MF_BYCOMMAND) : std::nullopt) {
+        SendMessage(hwnd, WM_INITMENU, static_cast<WPARAM>(bar), 0);
+        if (ref->menu != static_cast<uint16_t>(bar)) {
+            const auto holder = find_item(static_cast<uint16_t>(bar), ref->menu, MF_BYCOMMAND);
+            const WORD index = holder ? static_cast<WORD>(holder->index) : 0;
+            SendMessage(hwnd, WM_INITMENUPOPUP, win16::initmenupopup_wparam(HMENU(ref->menu)),
+                        win16::initmenupopup_lparam(index, false));
+        }
+        // The program may have changed the menu meanwhile.
+        ref = find_item(static_cast<uint16_t>(bar), *command, MF_BYCOMMAND);
+        if (!ref || item_at(*ref)->is_inactive()) {
+            return 1;
+        }
+    }
     SendMessage(hwnd, WM_COMMAND, *command,
                 win16::command_lparam(HWND(), win16::ACCELERATOR_COMMAND));
     return 1;

@@ -3,6 +3,7 @@
 
 #include "user/menu/menu_model.h"
 #include "user/menu/table_resources.h"
+#include "user/state.h"
 
 using namespace win16::user::menu;
 
@@ -224,6 +225,28 @@ BOOL EnableMenuItem(HMENU hMenu, UINT idItem, UINT uEnable) {
     item->flags =
         (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
     return static_cast<BOOL>(previous);
+}
+
+HMENU GetMenu(HWND hwnd) {
+    const win16::user::Window* w = win16::user::find_window(hwnd);
+    return w != nullptr && !w->is_child() ? HMENU(w->id) : HMENU();
+}
+
+BOOL SetMenu(HWND hwnd, HMENU hMenu) {
+    win16::user::Window* w = win16::user::find_window(hwnd);
+    if (w == nullptr || w->is_child() || (hMenu && find_menu(handle_of(hMenu)) == nullptr)) {
+        return FALSE;
+    }
+    w->id = handle_of(hMenu);
+    DrawMenuBar(hwnd);
+    return TRUE;
+}
+
+void DrawMenuBar(HWND hwnd) {
+    // The items may need another number of rows: the frame is worked out
+    // again, and redrawn with the bar.
+    SetWindowPos(hwnd, HWND(), 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CheckMenuItem(HMENU hMenu, UINT idItem, UINT fuCheck) {

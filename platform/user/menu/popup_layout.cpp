@@ -23,18 +23,6 @@ Parts split(const std::string& text) {
     return {text.substr(0, tab), text.substr(tab + 1)};
 }
 
-int text_width(HDC dc, const std::string& text) {
-    // '&' marks are not drawn; "&&" draws one ampersand.
-    std::string shown;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            ++i;
-        }
-        shown += text[i];
-    }
-    return win16::crack_extent(GetTextExtent(dc, shown.c_str(), static_cast<int>(shown.size()))).cx;
-}
-
 void fill(HDC dc, const RECT& r, COLORREF color) {
     const gdi::GdiObject<HBRUSH> brush(CreateSolidBrush(color));
     FillRect(dc, &r, brush.get());
@@ -80,6 +68,18 @@ void arrow(HDC dc, const RECT& cell, COLORREF color) {
 
 } // namespace
 
+int label_width(HDC dc, const std::string& text) {
+    // '&' marks are not drawn; "&&" draws one ampersand.
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        shown += text[i];
+    }
+    return win16::crack_extent(GetTextExtent(dc, shown.c_str(), static_cast<int>(shown.size()))).cx;
+}
+
 PopupLayout layout_popup(HDC dc, const Menu& menu) {
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
@@ -95,8 +95,8 @@ PopupLayout layout_popup(HDC dc, const Menu& menu) {
             continue;
         }
         const Parts parts = split(item.text);
-        label_w = std::max(label_w, text_width(dc, parts.label));
-        accel_w = std::max(accel_w, text_width(dc, parts.accel));
+        label_w = std::max(label_w, label_width(dc, parts.label));
+        accel_w = std::max(accel_w, label_width(dc, parts.accel));
     }
     const int gap = accel_w > 0 ? tm.tmAveCharWidth * 3 : 0;
     layout.accel_left = kPopupBorder + layout.check_width + label_w + gap;

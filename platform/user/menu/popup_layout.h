@@ -1,6 +1,7 @@
 // Measuring and drawing a popup menu.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "user/menu/menu_model.h"
@@ -22,6 +23,9 @@ constexpr int kPopupBorder = 2;
 constexpr int kPopupShadow = 2;
 
 PopupLayout layout_popup(HDC dc, const Menu& menu);
+
+// The width of an item's text as drawn, without its '&' marks.
+int label_width(HDC dc, const std::string& text);
 
 // Draws the whole popup; `selected` is -1 for none.
 void draw_popup(HDC dc, const Menu& menu, const PopupLayout& layout, int selected);

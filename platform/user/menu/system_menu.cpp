@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "user/menu/menu_bar.h"
 #include "user/menu/menu_model.h"
 #include "user/menu/track_popup.h"
 #include "user/nonclient.h"
@@ -105,16 +106,18 @@ void drop_system_menu(HWND hwnd) {
     map.erase(it);
 }
 
-void open_system_menu(Window* w, bool keyboard, DWORD time) {
+Leave open_system_menu(Window* w, bool keyboard, DWORD time, bool beside_bar, bool initialised) {
     const uint16_t menu = system_menu(w);
     if (menu == 0) {
-        return;
+        return Leave::Failed;
     }
     update_for_state(w, menu);
     const DeviceRect box = system_menu_box(w);
     TrackOptions options;
     options.system = true;
     options.select_first = keyboard;
+    options.beside_bar = beside_bar;
+    options.initialised = initialised;
     if (!keyboard) {
         options.box = to_rect(box);
         options.opened_at = time;
@@ -123,8 +126,40 @@ void open_system_menu(Window* w, bool keyboard, DWORD time) {
     const POINT at{static_cast<int16_t>(box.left), static_cast<int16_t>(box.bottom + 1)};
     HWND hwnd = w->hwnd;
     show_system_box_pressed(hwnd, true);
-    track_menu(menu, at, hwnd, options);
+    const Leave leave = track_menu(menu, at, hwnd, options);
     show_system_box_pressed(hwnd, false);
+    return leave;
+}
+
+void run_menus(Window* w, const BarStart& first, bool system_first) {
+    const WindowRef self(w);
+    BarStart start = first;
+    bool in_system = system_first;
+    bool initialised = false;
+    // Each turn is a person's key press; the bound only stops a loop that
+    // could not open anything from spinning.
+    for (int turn = 0; turn < 1000; ++turn) {
+        Window* now = self.get();
+        if (now == nullptr) {
+            return;
+        }
+        const bool has_bar = bar_menu(now) != 0;
+        Leave leave = Leave::None;
+        if (in_system) {
+            leave = open_system_menu(now, true, 0, has_bar, initialised);
+            start = BarStart{};
+            start.drop = true;
+            start.last = leave == Leave::Left;
+        } else {
+            start.again = initialised;
+            leave = track_bar(self.hwnd(), start);
+        }
+        if (leave != Leave::Left && leave != Leave::Right) {
+            return;
+        }
+        in_system = !in_system;
+        initialised = true;
+    }
 }
 
 } // namespace win16::user::menu

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "user/menu/track_popup.h"
 #include "user/state.h"
 
 namespace win16::user::menu {
@@ -18,6 +19,12 @@ void drop_system_menu(HWND hwnd);
 // its first item highlighted, from a press on the box at message time
 // `time` (a second press there within the double-click time closes the
 // window).
-void open_system_menu(Window* w, bool keyboard, DWORD time);
+// Beside a menu bar, Left and Right leave it for the bar (the result says
+// which way); `initialised` when the bar's WM_INITMENU came first.
+Leave open_system_menu(Window* w, bool keyboard, DWORD time, bool beside_bar = false,
+                       bool initialised = false);
+// The menus of a window's non-client area as one: the bar from `start`, or
+// first the system menu, and from either the arrows go round to the other.
+void run_menus(Window* w, const BarStart& start, bool system_first);
 
 } // namespace win16::user::menu

@@ -1,4 +1,5 @@
-// TrackPopupMenu: popup windows and the menu's own message loop.
+// TrackPopupMenu: popup windows and the menu's own message loop (the menu
+// bar's part of it is in menu_bar_loop.cpp).
 //
 // The loop holds the mouse capture on the first popup and reads the task's
 // queue itself: mouse and keyboard input drive the menu, everything else
@@ -11,8 +12,11 @@
 
 #include "gdi/scoped.h"
 #include "gdi/screen.h"
+#include "user/menu/menu_bar.h"
+#include "user/menu/menu_loop.h"
 #include "user/menu/popup_layout.h"
 #include "user/menu/track_popup.h"
+#include "user/nonclient.h"
 #include "user/paint.h"
 #include "user/state.h"
 #include "user/system.h"
@@ -23,25 +27,6 @@ namespace win16::user::menu {
 namespace {
 
 constexpr char kPopupClass[] = "#32768";
-
-struct Level {
-    uint16_t menu = 0;
-    HWND window;
-    int selected = -1;
-    RECT screen{};
-    PopupLayout layout;
-};
-
-struct Tracker {
-    HWND owner;
-    UINT flags = 0;
-    TrackOptions options;
-    std::vector<Level> levels;
-    bool done = false;
-    bool chosen = false;
-    UINT command = 0;
-    std::optional<POINT> chosen_at; // where the mouse chose the item
-};
 
 Tracker* g_tracker = nullptr;
 bool g_class_registered = false;
@@ -94,16 +79,23 @@ void register_popup_class() {
     RegisterClass(&wc);
 }
 
-void menu_select(Tracker& t, const Level& level) {
-    Menu* menu = find_menu(level.menu);
-    if (menu == nullptr || level.selected < 0) {
+} // namespace
+
+// WM_MENUSELECT for the item at `index` of a menu: a popup item names its
+// submenu, and the flags say whether the mouse made the choice.
+void menu_select(Tracker& t, uint16_t handle, int index, bool mouse) {
+    Menu* menu = find_menu(handle);
+    if (menu == nullptr || index < 0 || static_cast<std::size_t>(index) >= menu->items.size()) {
         return;
     }
-    const MenuItem& item = menu->items[static_cast<std::size_t>(level.selected)];
-    const UINT flags = item.flags | MF_MOUSESELECT | (t.options.system ? MF_SYSMENU : 0);
+    const MenuItem& item = menu->items[static_cast<std::size_t>(index)];
+    const UINT flags =
+        item.flags | (mouse ? MF_MOUSESELECT : 0) | (t.options.system ? MF_SYSMENU : 0);
     SendMessage(t.owner, WM_MENUSELECT, static_cast<WPARAM>(item.id),
-                menuselect_lparam(static_cast<WORD>(flags), HMENU(level.menu)));
+                menuselect_lparam(static_cast<WORD>(flags), HMENU(handle)));
 }
+
+namespace {
 
 // The strips right of and below a popup that its drop shadow darkens, in
 // screen pixels: offset by the shadow's width, so that the corners next to
@@ -132,6 +124,8 @@ void draw_shadow(const RECT& popup) {
     }
 }
 
+} // namespace
+
 // Opens `menu` as a new level at a screen point (its top-left corner), or
 // beside `beside` when it is a submenu.
 bool open_level(Tracker& t, uint16_t menu_handle, int index_in_parent, POINT at,
@@ -159,9 +153,11 @@ bool open_level(Tracker& t, uint16_t menu_handle, int index_in_parent, POINT at,
     int x = at.x;
     int y = at.y;
     if (beside != nullptr) {
+        // Right of the parent, its border under the submenu's; where that
+        // does not fit, left of the parent, never over it.
         x = beside->right - 3;
-        if (x + w > screen_w) {
-            x = beside->left - w + 3;
+        if (x + w + kPopupShadow > screen_w && beside->left - w >= 0) {
+            x = beside->left - w;
         }
     } else if (t.flags & TPM_RIGHTALIGN) {
         x -= w;
@@ -173,7 +169,7 @@ bool open_level(Tracker& t, uint16_t menu_handle, int index_in_parent, POINT at,
         x = screen_w - w - kPopupShadow;
     }
     if (y + h + kPopupShadow > screen_h) {
-        y = beside != nullptr ? screen_h - h - kPopupShadow : std::max(0, y - h);
+        y = beside != nullptr ? screen_h - h - kPopupShadow : std::max(0, y - h - t.above);
     }
     x = std::max(0, x);
     y = std::max(0, y);
@@ -202,17 +198,27 @@ void close_levels_above(Tracker& t, std::size_t keep) {
     }
 }
 
-void select_item(Tracker& t, std::size_t depth, int index) {
+void select_item(Tracker& t, std::size_t depth, int index, bool mouse) {
     Level& level = t.levels[depth];
     if (level.selected != index) {
         level.selected = index;
         InvalidateRect(level.window, nullptr, FALSE);
-        menu_select(t, level);
+        menu_select(t, level.menu, index, mouse);
+    }
+}
+
+void select_first(Tracker& t) {
+    Menu* sub = find_menu(t.levels.back().menu);
+    for (std::size_t i = 0; sub != nullptr && i < sub->items.size(); ++i) {
+        if (!sub->items[i].is_separator()) {
+            select_item(t, t.levels.size() - 1, static_cast<int>(i), false);
+            break;
+        }
     }
 }
 
 // Opens the selected item's submenu as the next level.
-bool open_selected(Tracker& t, std::size_t depth, bool select_first) {
+bool open_selected(Tracker& t, std::size_t depth, bool first) {
     Level& level = t.levels[depth];
     Menu* menu = find_menu(level.menu);
     if (menu == nullptr || level.selected < 0) {
@@ -233,14 +239,8 @@ bool open_selected(Tracker& t, std::size_t depth, bool select_first) {
     if (!open_level(t, static_cast<uint16_t>(item.id), level.selected, at, &beside)) {
         return false;
     }
-    if (select_first) {
-        Menu* sub = find_menu(t.levels.back().menu);
-        for (std::size_t i = 0; sub != nullptr && i < sub->items.size(); ++i) {
-            if (!sub->items[i].is_separator()) {
-                select_item(t, t.levels.size() - 1, static_cast<int>(i));
-                break;
-            }
-        }
+    if (first) {
+        select_first(t);
     }
     return true;
 }
@@ -272,13 +272,15 @@ std::pair<int, int> hit(const Tracker& t, POINT p) {
     return {-1, -1};
 }
 
+namespace {
+
 void mouse_move(Tracker& t, POINT p) {
     const auto [depth, index] = hit(t, p);
     if (depth < 0 || index < 0) {
         return;
     }
     const auto d = static_cast<std::size_t>(depth);
-    select_item(t, d, index);
+    select_item(t, d, index, true);
     const MenuItem item = find_menu(t.levels[d].menu)->items[static_cast<std::size_t>(index)];
     if (item.is_popup() && !item.is_inactive()) {
         // Submenus open on hover.
@@ -316,6 +318,8 @@ void box_pressed(Tracker& t, DWORD time) {
     }
 }
 
+} // namespace
+
 void move_selection(Tracker& t, int step) {
     Level& level = t.levels.back();
     Menu* menu = find_menu(level.menu);
@@ -327,7 +331,7 @@ void move_selection(Tracker& t, int step) {
     for (int tries = 0; tries < n; ++tries) {
         i = i < 0 ? (step > 0 ? 0 : n - 1) : ((i + step) % n + n) % n;
         if (!menu->items[static_cast<std::size_t>(i)].is_separator()) {
-            select_item(t, t.levels.size() - 1, i);
+            select_item(t, t.levels.size() - 1, i, false);
             return;
         }
     }
@@ -351,23 +355,76 @@ void activate_selected(Tracker& t) {
     }
 }
 
+// ---- keys ------------------------------------------------------------------
+
+// The letter matched no mnemonic: the owner may name an item, close the
+// menu, or leave the key unused (a beep).
+void menu_char(Tracker& t, WPARAM ch) {
+    const bool in_bar = t.bar && t.levels.empty();
+    const uint16_t handle = in_bar ? t.bar->menu : t.levels.back().menu;
+    const WORD kind =
+        in_bar ? 0 : static_cast<WORD>(MF_POPUP | (t.options.system ? MF_SYSMENU : 0));
+    const MenuChar answer = crack_menuchar_result(
+        SendMessage(t.owner, WM_MENUCHAR, ch, menuchar_lparam(kind, HMENU(handle))));
+    Menu* menu = find_menu(handle);
+    if (answer.action == MENUCHAR_CLOSE) {
+        t.done = true;
+    } else if (answer.action == MENUCHAR_EXECUTE && menu != nullptr &&
+               answer.item < menu->items.size()) {
+        if (in_bar) {
+            bar_select(t, answer.item, false);
+            bar_activate(t);
+        } else {
+            select_item(t, t.levels.size() - 1, answer.item, false);
+            activate_selected(t);
+        }
+    } else {
+        MessageBeep(0);
+    }
+}
+
+namespace {
+
 void mnemonic(Tracker& t, WPARAM ch) {
+    if (t.bar && t.levels.empty()) {
+        bar_mnemonic(t, ch);
+        return;
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const std::size_t depth = t.levels.size() - 1;
     Menu* menu = find_menu(t.levels[depth].menu);
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     for (std::size_t i = 0; menu != nullptr && i < menu->items.size(); ++i) {
         if (!menu->items[i].is_separator() && mnemonic_of(menu->items[i].text) == letter) {
-            select_item(t, depth, static_cast<int>(i));
+            select_item(t, depth, static_cast<int>(i), false);
             if (!menu->items[i].is_inactive()) {
                 activate_selected(t);
             }
             return;
         }
     }
-    MessageBeep(0);
+    menu_char(t, ch);
 }
 
+} // namespace
+
+// The highlighted item of the innermost popup opens a submenu.
+bool on_open_submenu(const Tracker& t) {
+    const Level& level = t.levels.back();
+    const Menu* menu = find_menu(level.menu);
+    if (menu == nullptr || level.selected < 0) {
+        return false;
+    }
+    const MenuItem& item = menu->items[static_cast<std::size_t>(level.selected)];
+    return item.is_popup() && !item.is_inactive();
+}
+
+namespace {
+
 void key_down(Tracker& t, MSG& msg) {
+    if (t.bar) {
+        bar_key(t, msg);
+        return;
+    }
     switch (msg.wParam) {
     case VK_UP:
         move_selection(t, -1);
@@ -376,11 +433,19 @@ void key_down(Tracker& t, MSG& msg) {
         move_selection(t, 1);
         break;
     case VK_RIGHT:
-        open_selected(t, t.levels.size() - 1, true);
+        if (t.options.beside_bar && t.levels.size() == 1 && !on_open_submenu(t)) {
+            t.leave = Leave::Right;
+            t.done = true;
+        } else {
+            open_selected(t, t.levels.size() - 1, true);
+        }
         break;
     case VK_LEFT:
         if (t.levels.size() > 1) {
             close_levels_above(t, t.levels.size() - 1);
+        } else if (t.options.beside_bar) {
+            t.leave = Leave::Left;
+            t.done = true;
         }
         break;
     case VK_RETURN:
@@ -404,6 +469,8 @@ void key_down(Tracker& t, MSG& msg) {
     }
 }
 
+// ---- the mouse -------------------------------------------------------------
+
 POINT screen_point(const MSG& msg) {
     POINT p = crack_point(msg.lParam);
     if (msg.hwnd) {
@@ -412,29 +479,37 @@ POINT screen_point(const MSG& msg) {
     return p;
 }
 
+void pointer_moved(Tracker& t, POINT p, bool pressed) {
+    if (!bar_pointer_moved(t, p, pressed)) {
+        mouse_move(t, p);
+    }
+}
+
+void button_pressed(Tracker& t, POINT p, DWORD time) {
+    if (bar_button_pressed(t, p)) {
+        return;
+    }
+    if (t.options.box && PtInRect(&*t.options.box, p) && hit(t, p).first < 0) {
+        box_pressed(t, time);
+    } else if (hit(t, p).first < 0) {
+        // A press outside the menu cancels it and is spent.
+        t.done = true;
+    } else {
+        mouse_move(t, p);
+    }
+}
+
+void button_released(Tracker& t, POINT p) {
+    if (!bar_button_released(t, p)) {
+        button_up(t, p);
+    }
+}
+
 } // namespace
 
-bool track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& options) {
-    if (g_tracker != nullptr || find_menu(menu_handle) == nullptr || !IsWindow(hwnd)) {
-        return false;
-    }
-    register_popup_class();
-    Tracker tracker;
-    tracker.owner = hwnd;
-    tracker.flags = options.flags;
-    tracker.options = options;
-    g_tracker = &tracker;
-
-    SendMessage(hwnd, WM_INITMENU, menu_handle, 0);
-    if (!open_level(tracker, menu_handle, 0, at, nullptr)) {
-        g_tracker = nullptr;
-        return false;
-    }
-    SetCapture(tracker.levels.front().window);
-    if (options.select_first) {
-        move_selection(tracker, 1);
-    }
-
+// The loop itself, until a choice or a cancel.
+void run_loop(Tracker& tracker) {
+    const HWND hwnd = tracker.owner;
     while (!tracker.done) {
         MSG msg{};
         if (!GetMessage(&msg, HWND(), 0, 0)) {
@@ -443,33 +518,30 @@ bool track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& o
         }
         switch (msg.message) {
         case WM_MOUSEMOVE:
-            mouse_move(tracker, screen_point(msg));
+        case WM_NCMOUSEMOVE: {
+            const POINT p =
+                msg.message == WM_NCMOUSEMOVE ? crack_point(msg.lParam) : screen_point(msg);
+            pointer_moved(tracker, p, (msg.wParam & MK_LBUTTON) != 0);
             break;
+        }
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDBLCLK:
         case WM_NCLBUTTONDOWN:
         case WM_NCRBUTTONDOWN: {
-            POINT p = msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK
-                          ? crack_point(msg.lParam)
-                          : screen_point(msg);
-            if (options.box && PtInRect(&*options.box, p) && hit(tracker, p).first < 0) {
-                box_pressed(tracker, static_cast<DWORD>(msg.time));
-            } else if (hit(tracker, p).first < 0) {
-                // A click outside the menu cancels it and is spent.
-                tracker.done = true;
-            } else {
-                mouse_move(tracker, p);
-            }
+            const POINT p = msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK
+                                ? crack_point(msg.lParam)
+                                : screen_point(msg);
+            button_pressed(tracker, p, static_cast<DWORD>(msg.time));
             break;
         }
         case WM_LBUTTONUP:
-            button_up(tracker, screen_point(msg));
+            button_released(tracker, screen_point(msg));
             break;
         case WM_RBUTTONUP:
-            if (options.flags & TPM_RIGHTBUTTON) {
-                button_up(tracker, screen_point(msg));
+            if (tracker.flags & TPM_RIGHTBUTTON) {
+                button_released(tracker, screen_point(msg));
             }
             break;
         case WM_KEYDOWN:
@@ -492,22 +564,72 @@ bool track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& o
             tracker.chosen = false;
         }
     }
+}
 
+// Closes every popup and tells the owner the menu closed, then hands it the
+// choice: WM_SYSCOMMAND from the system menu, WM_COMMAND from any other.
+void finish(Tracker& tracker) {
+    const HWND hwnd = tracker.owner;
     ReleaseCapture();
     close_levels_above(tracker, 0);
-    g_tracker = nullptr;
-    if (IsWindow(hwnd)) {
-        SendMessage(hwnd, WM_MENUSELECT, 0, menuselect_lparam(MENUSELECT_CLOSED, HMENU()));
-        if (tracker.chosen && options.system) {
-            // The mouse's choice carries the pointer, the keyboard's none.
-            const LPARAM where =
-                tracker.chosen_at ? point_lparam(tracker.chosen_at->x, tracker.chosen_at->y) : 0;
-            PostMessage(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(tracker.command), where);
-        } else if (tracker.chosen) {
-            PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(tracker.command), 0);
-        }
+    if (tracker.bar) {
+        highlight_bar_item(hwnd, -1);
     }
+    stop_tracking();
+    if (!IsWindow(hwnd)) {
+        return;
+    }
+    if (tracker.leave != Leave::None) {
+        return; // the loop goes on in the bar or the system menu
+    }
+    SendMessage(hwnd, WM_MENUSELECT, 0, menuselect_lparam(MENUSELECT_CLOSED, HMENU()));
+    if (tracker.chosen && tracker.options.system) {
+        // The mouse's choice carries the pointer, the keyboard's none.
+        const LPARAM where =
+            tracker.chosen_at ? point_lparam(tracker.chosen_at->x, tracker.chosen_at->y) : 0;
+        PostMessage(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(tracker.command), where);
+    } else if (tracker.chosen) {
+        PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(tracker.command), 0);
+    }
+}
+
+bool start_tracking(Tracker& tracker) {
+    if (g_tracker != nullptr || !IsWindow(tracker.owner)) {
+        return false;
+    }
+    register_popup_class();
+    g_tracker = &tracker;
     return true;
+}
+
+void stop_tracking() {
+    g_tracker = nullptr;
+}
+
+Leave track_menu(uint16_t menu_handle, POINT at, HWND hwnd, const TrackOptions& options) {
+    Tracker tracker;
+    tracker.owner = hwnd;
+    tracker.flags = options.flags;
+    tracker.options = options;
+    if (find_menu(menu_handle) == nullptr || !start_tracking(tracker)) {
+        return Leave::Failed;
+    }
+
+    if (!options.initialised) {
+        SendMessage(hwnd, WM_INITMENU, menu_handle, 0);
+    }
+    if (!open_level(tracker, menu_handle, 0, at, nullptr)) {
+        stop_tracking();
+        return Leave::Failed;
+    }
+    SetCapture(tracker.levels.front().window);
+    if (options.select_first) {
+        move_selection(tracker, 1);
+    }
+    run_loop(tracker);
+    const Leave leave = tracker.leave;
+    finish(tracker);
+    return leave;
 }
 
 } // namespace win16::user::menu
@@ -523,7 +645,8 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND
     TrackOptions options;
     options.flags = fuFlags;
     const POINT at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    return track_menu(static_cast<uint16_t>(hMenu), at, hwnd, options) ? TRUE : FALSE;
+    return track_menu(static_cast<uint16_t>(hMenu), at, hwnd, options) != Leave::Failed ? TRUE
+                                                                                        : FALSE;
 }
 
 } // extern "C"

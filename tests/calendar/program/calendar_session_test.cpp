@@ -142,6 +142,7 @@ TEST_F(Calendar, StartsWithItsCarolAndOpensADayInTheChosenTranslation) {
     EXPECT_GT(total(notes()), 0);
     choose('K');
     EXPECT_FALSE(welcome_open());
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-calendar.png"));
 
     // Day 3, the third cell of the top row: its verse, and its carol while
     // the verse is shown.
@@ -157,6 +158,61 @@ TEST_F(Calendar, StartsWithItsCarolAndOpensADayInTheChosenTranslation) {
     exit_calendar();
     EXPECT_FALSE(session().find("Yuledays"));
     EXPECT_NE(ini_text().find("[Yuledays]\nPortSeq=0"), std::string::npos) << ini_text();
+}
+
+TEST_F(Calendar, ArrowKeysFrameADayAndEnterOpensItAsAClickDoes) {
+    start();
+    choose('K');
+    // The first note-ons of whatever plays next, in the order sent.
+    auto first_notes = [&] {
+        for (const auto& out : outputs)
+            out->clear_records();
+        session().advance(3000);
+        std::vector<std::vector<uint8_t>> on;
+        for (const auto& bytes : core_test::shorts(*outputs[0]))
+            if (bytes.size() == 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0 && on.size() < 12)
+                on.push_back(bytes);
+        return on;
+    };
+    auto verse_box = [&] {
+        VerseBox box;
+        for (const WindowInfo& w : session().window_tree())
+            if (w.class_name == "#32770" && w.text.rfind("December ", 0) == 0)
+                box.caption = w.text;
+        return box;
+    };
+    const int left = kScreenWidth / 5, top = kScreenHeight * 2 / 5;
+    const bool framed_already = session().pixel(left + 1, top + 40) == 0xFFFFFFu &&
+                                session().pixel(left + 3, top + 40) == 0x000000u;
+    ASSERT_FALSE(framed_already) << "the picture itself looks like the frame there";
+    // From day 1: down two rows and right one, to day 12 (column 1, row 2).
+    for (int key : {VK_DOWN, VK_DOWN, VK_RIGHT})
+        session().key(key);
+    session().run_until_idle();
+    // The frame inside day 12's cell: white, then black, on any picture.
+    EXPECT_EQ(session().pixel(left + 1, top + 40), 0xFFFFFFu);
+    EXPECT_EQ(session().pixel(left + 3, top + 40), 0x000000u);
+    EXPECT_EQ(session().pixel(left + 40, top + 2), 0xFFFFFFu);
+    EXPECT_EQ(verse_box().caption, "");
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    EXPECT_EQ(verse_box().caption, "December 12, 1995");
+    const auto by_key = first_notes();
+    close_box();
+    EXPECT_EQ(verse_box().caption, "");
+    // The same day clicked: the same carol.
+    VerseBox box = open_day(left + 20, top + 20);
+    EXPECT_EQ(box.caption, "December 12, 1995");
+    const auto by_click = first_notes();
+    close_box();
+    ASSERT_FALSE(by_key.empty());
+    EXPECT_EQ(by_key, by_click);
+    // Space opens the framed day too; Left and Up stop at day 1.
+    for (int key : {VK_UP, VK_UP, VK_UP, VK_LEFT, VK_LEFT, VK_LEFT, VK_SPACE})
+        session().key(key);
+    session().run_until_idle();
+    EXPECT_EQ(verse_box().caption, "December 1, 1995");
+    close_box();
 }
 
 TEST_F(Calendar, LargeFontsAt120DotsPerInch) {
@@ -415,6 +471,50 @@ TEST_F(CalendarMenu, TheSequenceDialogRunsWithTheFrameworkLocked) {
     EXPECT_NE(ini_text().find("PortSeq=0"), std::string::npos) << ini_text();
 }
 
+// The topic the help viewer shows now: its pane's text begins with the
+// topic's title.
+std::string help_topic_title(const std::vector<WindowInfo>& tree) {
+    const WindowInfo* viewer = find_window(tree, "HelpViewer", "Yuledays Help");
+    if (!viewer)
+        return {};
+    for (const WindowInfo& c : viewer->children)
+        if (c.class_name == "HelpTopicPane" && c.visible)
+            return c.text.substr(0, c.text.find('\n'));
+    return {};
+}
+
+TEST_F(CalendarMenu, EveryHelpButtonOpensItsOwnTopic) {
+    // Each dialog of the calendar with a Help button, and the topic its
+    // button must open.
+    struct Case {
+        WORD command;
+        const char* dialog;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {CMD_SEQUENCE_PORTS, "Quavix Systems -- Sequence MIDI Output Ports",
+         "The Output Port Sequence"},
+    };
+    start();
+    choose(VK_RETURN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        command(c.command);
+        const std::vector<WindowInfo> tree = session().window_tree();
+        const WindowInfo* box = find_window(tree, "#32770", c.dialog);
+        ASSERT_TRUE(box);
+        const WindowInfo* help = find_window(box->children, "BUTTON", "&Help");
+        ASSERT_TRUE(help);
+        session().click((help->rect.left + help->rect.right) / 2,
+                        (help->rect.top + help->rect.bottom) / 2);
+        session().run_until_idle();
+        EXPECT_EQ(help_topic_title(session().window_tree()), c.topic);
+        session().call_in(other, [&] { PostMessage(box->hwnd, WM_COMMAND, IDCANCEL, 0); });
+        session().run_until_idle();
+        EXPECT_FALSE(dialog(c.dialog));
+    }
+}
+
 TEST_F(CalendarMenu, PanicSilencesEveryPortAndClosesByItself) {
     start({}, ports3());
     choose(VK_RETURN);
@@ -452,7 +552,46 @@ TEST_F(CalendarMenu, AboutPlaysTheFanfareThenLetsTheUserClose) {
     EXPECT_EQ(dll()->locked, 0);
     session().key(VK_RETURN);
     session().run_until_idle();
-    EXPECT_FALSE(find_window(session().window_tree(), "#32770", "About"));
+    tree = session().window_tree();
+    EXPECT_FALSE(find_window(tree, "#32770", "About"));
+    // The calendar answers again: a day plays its carol, the menu opens.
+    const WindowInfo* main = find_window(tree, "Yuledays");
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->enabled);
+    notes();
+    EXPECT_EQ(open_day(10, 10).caption.rfind("December 1", 0), 0u);
+    session().advance(3000);
+    EXPECT_GT(total(notes()), 0);
+    close_box();
+    session().click(300, 300, win16::testing::Button::Right);
+    session().run_until_idle();
+    EXPECT_TRUE(find_window(session().window_tree(), "#32768"));
+    session().key(VK_ESCAPE);
+    session().run_until_idle();
+}
+
+// A framework dialog opened while another program holds the framework
+// locked: when the lock ends during it, the calendar is usable after it.
+TEST_F(CalendarMenu, ADialogOpenedWhileLockedLeavesTheCalendarUsable) {
+    start();
+    choose(VK_RETURN);
+    DllBlock* block = dll();
+    session().call_in(other, [&] { LOCKTHEDLL(block, 1); });
+    command(CMD_ABOUT);
+    ASSERT_TRUE(dialog("About"));
+    session().call_in(other, [&] { LOCKTHEDLL(block, 0); });
+    session().advance(6000);
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    ASSERT_FALSE(dialog("About"));
+    const std::vector<WindowInfo> tree = session().window_tree();
+    const WindowInfo* main = find_window(tree, "Yuledays");
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->enabled);
+    notes();
+    open_day(10, 10);
+    session().advance(3000);
+    EXPECT_GT(total(notes()), 0);
 }
 
 // While another program of the framework holds it locked (one of its

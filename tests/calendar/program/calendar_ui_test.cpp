@@ -127,6 +127,8 @@ TEST_P(CalendarWelcome, TheDialogsControlsAndTheirTextsFit) {
         bool on_top; // what a click at its centre reaches
     };
     std::vector<Control> controls;
+    RECT client_area{};
+    RECT buttons{}; // the two buttons together, in the dialog's client area
     // A client task keeps the dialog open for the screenshot.
     HTASK client = session.start_client("calendar");
     session.call_in(client, [&] {
@@ -134,6 +136,12 @@ TEST_P(CalendarWelcome, TheDialogsControlsAndTheirTextsFit) {
                               plain_dialog);
         EXPECT_TRUE(dialog);
         ShowWindow(dialog, SW_SHOW);
+        GetClientRect(dialog, &client_area);
+        RECT first{}, second{};
+        GetWindowRect(GetDlgItem(dialog, WELCOME_WORLD_ENGLISH), &first);
+        GetWindowRect(GetDlgItem(dialog, WELCOME_KING_JAMES), &second);
+        buttons = {first.left, first.top, second.right, second.bottom};
+        MapWindowPoints(HWND(), dialog, reinterpret_cast<POINT*>(&buttons), 2);
         for (int id : {WELCOME_WORLD_ENGLISH, WELCOME_KING_JAMES, WELCOME_THANKS}) {
             HWND c = GetDlgItem(dialog, id);
             EXPECT_TRUE(c) << id;
@@ -161,6 +169,9 @@ TEST_P(CalendarWelcome, TheDialogsControlsAndTheirTextsFit) {
         // The thanks line's box overlaps the buttons; they stay above it.
         EXPECT_TRUE(controls[i].on_top) << controls[i].text;
     }
+    // The two buttons stand in the middle of the dialog.
+    EXPECT_LE(std::abs((buttons.left + buttons.right) - client_area.right), 4)
+        << buttons.left << ".." << buttons.right << " of " << client_area.right;
     // The thanks line stays on its first two lines, above the buttons.
     EXPECT_LT(controls[2].text_width, 2 * controls[2].rect.right) << controls[2].text;
     EXPECT_TRUE(session.screenshot(

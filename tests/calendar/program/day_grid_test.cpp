@@ -65,6 +65,21 @@ TEST(DayGrid, EveryPixelOfA640By480ScreenHasOneOfThe25Days) {
         EXPECT_EQ(count[day], 128 * 96) << day;
 }
 
+TEST(DayGrid, EachDaysCellHoldsItsPoints) {
+    const int16_t sizes[][2] = {{640, 480}, {800, 600}, {1023, 767}};
+    for (const auto& size : sizes) {
+        const int16_t w = size[0], h = size[1];
+        for (int16_t y = 0; y < h; ++y)
+            for (int16_t x = 0; x < w; ++x) {
+                const DayCell c = DayCellOf(DayFromScreenPoint(x, y, w, h), w, h);
+                ASSERT_TRUE(x >= c.left && x < c.right && y >= c.top && y < c.bottom)
+                    << x << "," << y << " on " << w << "x" << h;
+            }
+        EXPECT_EQ(DayCellOf(24, w, h).right, w);
+        EXPECT_EQ(DayCellOf(24, w, h).bottom, h);
+    }
+}
+
 TEST(DayGrid, AVerseIsItsFirstStringAndItsContinuation) {
     Session session;
     std::string kjv12, web12, kjv5, none_before, none_after;

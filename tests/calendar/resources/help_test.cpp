@@ -89,6 +89,83 @@ TEST(CalendarHelp, NamesEveryMenuItemKeyAndCarol) {
         EXPECT_NE(text.find("- December " + std::to_string(day) + ": "), std::string::npos) << day;
 }
 
+TEST(CalendarHelp, ATopicThatSendsTheReaderToAnotherLinksIt) {
+    // A text that says see "Some Title" lists that topic under it, so
+    // that a double-click opens it.
+    const HelpFile& f = help_file();
+    for (const auto& t : f.topics)
+        for (size_t at = t.body.find("ee \""); at != std::string::npos;
+             at = t.body.find("ee \"", at + 1)) {
+            const size_t open = at + 4;
+            const std::string title = t.body.substr(open, t.body.find('"', open) - open);
+            const auto named = std::find_if(f.topics.begin(), f.topics.end(),
+                                            [&](const auto& o) { return o.title == title; });
+            ASSERT_NE(named, f.topics.end()) << t.id << " names no topic \"" << title << "\"";
+            EXPECT_TRUE(std::find(t.see.begin(), t.see.end(), named->id) != t.see.end())
+                << t.id << " does not link \"" << title << "\"";
+        }
+}
+
+TEST(CalendarHelp, TheWordsANewUserSearchesForFindTheirTopics) {
+    // What a first-time user types into the search, and a topic the
+    // search must then offer.
+    struct Search {
+        const char* typed;
+        const char* topic;
+    };
+    const Search searches[] = {
+        {"stop", "stop"},
+        {"pause", "stop"},
+        {"quiet", "stop"},
+        {"hear", "nosound"},
+        {"sound", "nosound"},
+        {"MIDI", "startmessages"},
+        {"no MIDI", "startmessages"},
+        {"SoundFont", "synth"},
+        {"volume", "nosound"},
+        {"1995", "year"},
+        {"year", "year"},
+        {"picture", "picture"},
+        {"YULECAL.Bmp", "picture"},
+        {"framework", "family"},
+        {"family", "family"},
+        {"Esc", "keys"},
+        {"K", "welcome"},
+        {"King James", "welcome"},
+        {"sequence", "sequence"},
+        {"greyed", "menu"},
+    };
+    const HelpFile& f = help_file();
+    for (const Search& s : searches) {
+        std::set<std::string> found;
+        for (const std::string& keyword : f.keywords_with_prefix(s.typed))
+            for (const auto* t : f.topics_for_keyword(keyword))
+                found.insert(t->id);
+        EXPECT_TRUE(found.count(s.topic)) << "\"" << s.typed << "\" does not find " << s.topic;
+    }
+}
+
+TEST(CalendarHelp, TellsWhatTheSynthesizerTakesAndTheTextsItsVersesAre) {
+    const std::string text = all_text(help_file());
+    // The SoundFonts in the order the synthesizer tries them, Debian's
+    // alternatives link first of the system's files.
+    const char* soundfonts[] = {
+        "SoundFont=", "ZYM_SOUNDFONT", "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+    const size_t synth = text.find("The Built-in Synthesizer and Its SoundFont\n");
+    ASSERT_NE(synth, std::string::npos);
+    size_t last = synth;
+    for (const char* name : soundfonts) {
+        const size_t at = text.find(name, last);
+        EXPECT_NE(at, std::string::npos) << name;
+        last = at == std::string::npos ? last : at;
+    }
+    EXPECT_NE(text.find("update-alternatives --config default-GM.sf2"), std::string::npos);
+    EXPECT_NE(text.find("World English Bible in its 2020 stable text"), std::string::npos);
+    EXPECT_NE(text.find("1769"), std::string::npos);
+    EXPECT_EQ(text.find("of 1611"), std::string::npos);
+}
+
 TEST(CalendarHelp, TheViewerOpensItsContents) {
     Session s;
     HTASK client = s.start_client("calendar");

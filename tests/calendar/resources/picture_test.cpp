@@ -1,10 +1,15 @@
 // The calendar picture as the program finds it (type 1001, id 32763): a BMP
 // file image of 640 x 480 at 8 bits per pixel, rows bottom-up, whose 25
-// framed windows each lie inside the cell that a click on them opens.
+// framed windows each lie inside the cell that a click on them opens; and
+// the large picture installed as YULECAL.Bmp, the same in true colour.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -139,7 +144,9 @@ TEST_F(Picture, EachDaysWindowLiesInsideTheCellThatOpensIt) {
 // as the calendar paints it, the picture stands the right way up and keeps
 // its colours.
 // The picture in a global block, where the platform's DIB calls can check
-// its extent (and where the framework keeps it).
+// its extent (and where the framework keeps it), painted over the whole
+// window; its rows follow the header and the colour table its bits per
+// pixel give.
 HGLOBAL painted_block;
 
 LRESULT CALLBACK paint_picture(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -148,22 +155,28 @@ LRESULT CALLBACK paint_picture(HWND window, UINT message, WPARAM wParam, LPARAM 
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     const uint8_t* dib = static_cast<const uint8_t*>(GlobalLock(painted_block)) + 14;
-    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, kWidth, kHeight, dib + 40 + kTable,
-                  reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY);
+    // The header lies 14 bytes into the file, off the alignment of its
+    // fields: read it by copy.
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib, sizeof header);
+    const size_t table = header.biBitCount <= 8 ? (size_t(1) << header.biBitCount) * 4 : 0;
+    StretchDIBits(dc, 0, 0, 800, 600, 0, 0, int(header.biWidth), int(header.biHeight),
+                  dib + 40 + table, reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS,
+                  SRCCOPY);
     GlobalUnlock(painted_block);
     EndPaint(window, &ps);
     return 0;
 }
 
-TEST_F(Picture, PaintsStretchedOverTheScreen) {
-    ASSERT_FALSE(bytes().empty());
-    Session session;
+// Shows a BMP file's picture stretched over an 800 x 600 window of the
+// session's screen.
+void show_stretched(Session& session, const std::vector<uint8_t>& file) {
     HTASK client = session.start_client("calendar");
     session.call_in(client, [&] {
-        WNDCLASS wc{};
-        painted_block = GlobalAlloc(GMEM_MOVEABLE, bytes().size());
-        std::memcpy(GlobalLock(painted_block), bytes().data(), bytes().size());
+        painted_block = GlobalAlloc(GMEM_MOVEABLE, file.size());
+        std::memcpy(GlobalLock(painted_block), file.data(), file.size());
         GlobalUnlock(painted_block);
+        WNDCLASS wc{};
         wc.lpfnWndProc = paint_picture;
         wc.lpszClassName = "Calendar";
         RegisterClass(&wc);
@@ -171,9 +184,15 @@ TEST_F(Picture, PaintsStretchedOverTheScreen) {
                      HINSTANCE(), nullptr);
     });
     session.run_until_idle();
+}
+
+TEST_F(Picture, PaintsStretchedOverTheScreen) {
+    ASSERT_FALSE(bytes().empty());
+    Session session;
+    show_stretched(session, bytes());
     // Points well inside flat areas, so that the stretch's rounding does
-    // not matter: the sky between the top windows, the snow at the foot,
-    // the badge of day 1, the pane of day 20.
+    // not matter: the wooden front between the top windows and at the
+    // foot, the badge of day 1, the pane of day 20.
     const struct {
         int x, y;
     } points[] = {{128, 1}, {256, 2}, {1, 470}, {320, 478}, {20, 20}, {18, 30}, {600, 300}};
@@ -184,6 +203,79 @@ TEST_F(Picture, PaintsStretchedOverTheScreen) {
         EXPECT_EQ(shown, uint32_t(r << 16 | g << 8 | b)) << p.x << "," << p.y;
     }
     EXPECT_TRUE(session.screenshot(screenshot_dir() + "/yulecal-picture-800.png"));
+}
+
+// The large picture, 1600 x 1200 at 24 bits per pixel, as the program
+// reads a YULECAL.Bmp file: rows of blue, green, red right after the
+// 40-byte header, bottom row first.
+class LargePicture : public Picture {
+protected:
+    static constexpr int kLargeWidth = 1600, kLargeHeight = 1200;
+    static const std::vector<uint8_t>& large() {
+        static const std::vector<uint8_t> b = [] {
+            std::ifstream in(YULECAL_LARGE_PICTURE, std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        }();
+        return b;
+    }
+    static void large_rgb(int x, int y, int& r, int& g, int& b) {
+        const uint8_t* p = &large()[kHeader + (size_t(kLargeHeight - 1 - y) * kLargeWidth + x) * 3];
+        b = p[0];
+        g = p[1];
+        r = p[2];
+    }
+};
+
+TEST_F(LargePicture, IsTheSamePictureInTrueColour) {
+    const std::vector<uint8_t>& b = large();
+    ASSERT_EQ(b.size(), kHeader + size_t(kLargeWidth) * kLargeHeight * 3);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(le32(b, 2), b.size());
+    EXPECT_EQ(le32(b, 10), kHeader);
+    EXPECT_EQ(le32(b, 14), 40u);
+    EXPECT_EQ(int32_t(le32(b, 18)), kLargeWidth);
+    EXPECT_EQ(int32_t(le32(b, 22)), kLargeHeight);
+    EXPECT_EQ(le16(b, 28), 24);
+    EXPECT_EQ(le32(b, 30), 0u);
+    // Cell by cell, the large picture's colours are the small one's: the
+    // same drawing, not another picture or one shifted or scaled wrong.
+    ASSERT_FALSE(bytes().empty());
+    // Mean red, green and blue of a cell of w x h pixels read by `pixel`.
+    auto mean = [](int col, int row, int w, int h, void (*pixel)(int, int, int&, int&, int&)) {
+        std::array<long, 3> sum{};
+        for (int y = row * h; y < row * h + h; ++y)
+            for (int x = col * w; x < col * w + w; ++x) {
+                int c[3];
+                pixel(x, y, c[0], c[1], c[2]);
+                for (int i = 0; i < 3; ++i)
+                    sum[i] += c[i];
+            }
+        for (long& v : sum)
+            v /= long(w) * h;
+        return sum;
+    };
+    for (int day = 0; day < 25; ++day) {
+        const auto small = mean(day % 5, day / 5, 128, 96, rgb);
+        const auto big = mean(day % 5, day / 5, 320, 240, large_rgb);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LT(std::abs(small[i] - big[i]), 8) << "day " << day + 1 << ", channel " << i;
+    }
+}
+
+TEST_F(LargePicture, PaintsShrunkOntoTheScreen) {
+    ASSERT_FALSE(large().empty());
+    Session session;
+    show_stretched(session, large());
+    // Inside each day's badge, left of its number, the colour is flat: the
+    // screen shows the large picture's colour there, the right way up.
+    for (int day = 0; day < 25; ++day) {
+        const int x = (day % 5) * 320 + 30, y = (day / 5) * 240 + 64;
+        int r, g, b;
+        large_rgb(x, y, r, g, b);
+        EXPECT_EQ(session.pixel(x / 2, y / 2), uint32_t(r << 16 | g << 8 | b)) << "day " << day + 1;
+    }
+    EXPECT_TRUE(session.screenshot(screenshot_dir() + "/yulecal-large-picture-800.png"));
 }
 
 } // namespace

@@ -114,10 +114,38 @@ TEST(CalendarVerses, TheTwoTranslationsDiffer) {
         strings.at(624).rfind("For God so loved the world, that he gave his only begotten Son", 0),
         0u);
     EXPECT_EQ(
-        strings.at(724).rfind("For God so loved the world, that he gave his one and only Son", 0),
-        0u);
+        strings.at(724).rfind("For God so loved the world, that he gave his only born Son", 0), 0u);
     for (int i = 0; i < 25; ++i)
         EXPECT_NE(strings.at(600 + i), strings.at(700 + i)) << "day " << i + 1;
+}
+
+TEST(CalendarVerses, TheWorldEnglishBibleIsOneRevisionThroughout) {
+    const std::map<int, std::string> strings = load_all();
+    // Wordings where the earlier revisions of the World English Bible read
+    // otherwise ("Mary, your wife", "his one and only Son", a comma before
+    // "and" or "until"): each day must read as the 2020 stable text does.
+    struct Reading {
+        int day;
+        const char* text;
+    };
+    const Reading readings[] = {
+        {2, "\"I indeed baptize you in water"},
+        {2, "in the Holy Spirit.\""},
+        {5, "take to yourself Mary as your wife, for"},
+        {7, "They shall call his name Immanuel,\" which is"},
+        {12, "She wrapped him in bands of cloth and laid him"},
+        {17, "praising God and saying,"},
+        {19, "They came with haste and found both Mary and Joseph"},
+        {23, "went before them until it came"},
+        {25, "his only born Son, that whoever believes"},
+    };
+    for (const Reading& r : readings) {
+        const int index = r.day - 1;
+        std::string verse = strings.count(700 + index) ? strings.at(700 + index) : "";
+        if (strings.count(725 + index))
+            verse += strings.at(725 + index);
+        EXPECT_NE(verse.find(r.text), std::string::npos) << "day " << r.day << ": " << verse;
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // is neither followed nor run, and the library does not load.
 #include "core_session.h"
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,11 +28,16 @@ void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The folder whose refusal the box names, with why.
+enum class Refused { Nothing, RuntimeFolder, SessionFolder };
+
 struct ImageCase {
     const char* name;
     // Plants something; returns a path whose content must stay as it was.
     std::function<std::string(CoreSession&)> plant;
     bool loads;
+    Refused folder = Refused::Nothing;
+    const char* cause = "";
 };
 
 std::string session_dir(CoreSession& s) {
@@ -61,7 +68,7 @@ const ImageCase kImageCases[] = {
          symlink(target.c_str(), session_dir(s).c_str());
          return target + "/ZYMTEMP.Exe";
      },
-     false},
+     false, Refused::SessionFolder, "is a symbolic link"},
     {"AnotherUsersFile",
      [](CoreSession& s) {
          make_private_dirs(s);
@@ -79,20 +86,20 @@ const ImageCase kImageCases[] = {
          chmod(s.runtime_dir().c_str(), 0755);
          return std::string();
      },
-     false},
+     false, Refused::RuntimeFolder, "is open to others (mode 0755)"},
     {"SessionDirectoryOpenToOthers",
      [](CoreSession& s) {
          make_private_dirs(s);
          chmod(session_dir(s).c_str(), 0777);
          return std::string();
      },
-     false},
+     false, Refused::SessionFolder, "is open to others (mode 0777)"},
     {"RuntimeDirectoryIsAFile",
      [](CoreSession& s) {
          write_file(s.runtime_dir(), "");
          return s.runtime_dir();
      },
-     false},
+     false, Refused::RuntimeFolder, "is not a folder"},
     {"StaleCopyOfOurOwnIsReplaced",
      [](CoreSession& s) {
          make_private_dirs(s);
@@ -129,7 +136,14 @@ TEST_P(HostImage, OnlyANewFileOfOurOwnIsRun) {
     EXPECT_EQ(loaded, 20) << "the library's entry refuses the load";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Temporary Message Box");
-    EXPECT_EQ(boxes[0].text, "ZYMTASK Failed");
+    if (GetParam().folder == Refused::Nothing) {
+        EXPECT_EQ(boxes[0].text, "ZYMTASK Failed");
+    } else {
+        const std::string folder =
+            GetParam().folder == Refused::RuntimeFolder ? runtime_dir() : session_dir(*this);
+        EXPECT_THAT(boxes[0].text, ::testing::StartsWith("ZYMTASK Failed\n\nThe folder " + folder +
+                                                         " " + GetParam().cause));
+    }
     EXPECT_FALSE(host_window()) << "something was run";
     if (!kept.empty()) {
         EXPECT_EQ(read_file(kept), before);

@@ -112,6 +112,21 @@ TEST_F(Lifecycle, LastClientThatYieldsBeforeItHasGoneStillGetsTheFullShutdown) {
     EXPECT_NE(ini.find("InThru="), std::string::npos) << "the configuration was not saved: " << ini;
 }
 
+// The thru input the user chose, absent for one run, is saved as it was
+// read; one that is there is saved by its id as ever.
+TEST_F(Lifecycle, AbsentThruInputIsSavedAsItWasRead) {
+    boot({{"Virtual Synth A"}, {"Virtual Keys", "Other Keys"}},
+         "[Global]\r\nConfigOut=" + port_id_text("Virtual Synth A") +
+             "\r\nInThru=" + port_id_text("Gone Keys") + "\r\nOutThru=0102\r\n");
+    HTASK client = start_client("client");
+    ASSERT_TRUE(block());
+    EXPECT_EQ(block()->thruInDevice, 0);
+    end_client(client);
+    const std::string ini = ini_text();
+    EXPECT_NE(ini.find("InThru=" + port_id_text("Gone Keys") + "\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("OutThru=0102\r\n"), std::string::npos) << ini;
+}
+
 struct InitCase {
     const char* name;
     Devices devices;
@@ -179,7 +194,7 @@ const InitCase kInitCases[] = {
      1,
      4,
      {0},
-     std::string("Not Configured")},
+     port_id_text("Virtual Synth B") + port_id_text("Virtual Synth A")},
     {"NoDeviceOpens",
      {},
      kSavedBA,
@@ -193,7 +208,21 @@ const InitCase kInitCases[] = {
      0,
      4,
      {0},
-     std::string("Not Configured")},
+     port_id_text("Virtual Synth B") + port_id_text("Virtual Synth A")},
+    // A port that is not there this run: the first device plays, and the
+    // user's sequence is saved as it was, the absent port in its place.
+    {"AbsentPortKeepsItsPlace",
+     {},
+     "[Global]\r\nConfigOut=" + port_id_text("Virtual Synth B") + port_id_text("Gone Synth") +
+         port_id_text("Virtual Synth A") + "\r\n",
+     {},
+     nullptr,
+     1,
+     1,
+     4,
+     {0},
+     port_id_text("Virtual Synth B") + port_id_text("Gone Synth") +
+         port_id_text("Virtual Synth A")},
     // Every multimedia timer event is taken: the clock cannot run. The
     // saved sequence was never read, so it must not be overwritten.
     {"NoSyncDevice",

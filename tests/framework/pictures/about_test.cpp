@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -206,6 +208,38 @@ TEST_F(AboutBox, LargeFontsUseTheSmallerTemplate) {
     EXPECT_EQ(font_height(ABOUT_NAME), -30);
     EXPECT_EQ(font_height(ABOUT_COPYRIGHT), -13);
     EXPECT_EQ(font_height(ABOUT_CREDIT), -13);
+}
+
+// On either template and density the lowest line (the credit) keeps a
+// margin of four dialog units above the frame.
+TEST_F(AboutBox, TheLastLineKeepsAMarginAboveTheFrame) {
+    for (const auto& [dpi, id] :
+         {std::pair{"96", ABOUT_DIALOG}, std::pair{"120", ABOUT_DIALOG_LARGE}}) {
+        SCOPED_TRACE(dpi);
+        s.call_in(client, [&] { WriteProfileString("Desktop", "LogPixels", dpi); });
+        open(id);
+        int lowest = 0, bottom = 0, margin = 0;
+        s.call_in(client, [&] {
+            RECT client_area;
+            GetClientRect(dialog, &client_area);
+            bottom = client_area.bottom;
+            for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                RECT r;
+                GetWindowRect(c, &r);
+                POINT p{r.left, r.bottom};
+                ScreenToClient(dialog, &p);
+                lowest = std::max<int>(lowest, p.y);
+            }
+            RECT units{0, 0, 0, 4};
+            MapDialogRect(dialog, &units);
+            margin = units.bottom;
+        });
+        EXPECT_GE(bottom - lowest, margin) << "lowest line ends at " << lowest << " of " << bottom;
+        s.advance(6000);
+        s.key(VK_RETURN);
+        s.run_until_idle();
+        ASSERT_FALSE(s.find("", "About"));
+    }
 }
 
 TEST_F(AboutBox, Screenshots) {

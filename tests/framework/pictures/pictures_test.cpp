@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -200,6 +203,35 @@ TEST_F(Pictures, TheAboutPictureFromItsResource) {
     });
 }
 
+TEST_F(Pictures, TheAboutPicturesMoonIsAPlainCrescent) {
+    in_task([this] {
+        HGLOBAL picture{};
+        HPALETTE palette{};
+        ASSERT_EQ(GETBITMAPFROMRESOURCE(library, ZYM_ABOUT_PICTURE_ID, &picture, &palette), 1);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(picture));
+        const auto* rows = reinterpret_cast<const uint8_t*>(header + 1) + 16 * sizeof(RGBQUAD);
+        // Entry of a pixel counted from the top-left corner: 4 bits a
+        // pixel, rows of 144 bytes, bottom row first.
+        auto entry = [&](int x, int y) {
+            const uint8_t byte = rows[(319 - y) * 144 + x / 2];
+            return x % 2 ? byte & 0x0F : byte >> 4;
+        };
+        // The lit part of the moon (its disc less the disc of night over
+        // it) is one colour throughout, without a spot of another.
+        const int lit = entry(218, 46);
+        int others = 0;
+        for (int y = 27; y < 66; ++y)
+            for (int x = 213; x < 252; ++x) {
+                const double dx = x + 0.5 - 232, dy = y + 0.5 - 46;
+                const double sx = x + 0.5 - 241, sy = y + 0.5 - 40;
+                if (dx * dx + dy * dy < 17 * 17 && sx * sx + sy * sy > 19 * 19)
+                    others += entry(x, y) != lit;
+            }
+        EXPECT_EQ(others, 0);
+        GlobalUnlock(picture);
+    });
+}
+
 TEST_F(Pictures, FilesAreCheckedBeforeAnythingIsKept) {
     const Bytes good = picture_8bit({{1, 2}, {3, 4}}, {0, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
     Bytes sixteen = good;
@@ -208,11 +240,21 @@ TEST_F(Pictures, FilesAreCheckedBeforeAnythingIsKept) {
     cut.resize(cut.size() - 3);
     Bytes not_bm = good;
     not_bm[0] = 'P';
+    // Large files are holes after a good picture's first bytes.
+    auto sparse = [&](const char* name, off_t size) {
+        const std::string path = write_file(name, good);
+        EXPECT_EQ(truncate(path.c_str(), size), 0);
+        return path;
+    };
+    const std::string fifo = dir + "/fifo.bmp";
+    mkfifo(fifo.c_str(), 0600);
+    const std::string folder = dir + "/folder.bmp";
+    mkdir(folder.c_str(), 0700);
     struct Case {
         std::string name;
         std::string path;
         WORD result;
-        const char* debug; // part of the debug line, for refusals
+        const char* told; // the reason told on standard error, for refusals
     };
     const std::vector<Case> cases = {
         {"good", write_file("good.bmp", good), 1, nullptr},
@@ -221,14 +263,20 @@ TEST_F(Pictures, FilesAreCheckedBeforeAnythingIsKept) {
         {"not BM", write_file("not.bmp", not_bm), 0, "\"BM\""},
         {"header only", write_file("header.bmp", Bytes(good.begin(), good.begin() + 14)), 0,
          "nothing after"},
+        {"over 256 MB", sparse("big.bmp", off_t{300} << 20), 0, "larger than 256 MB"},
+        {"2 GB and more", sparse("huge.bmp", off_t{3} << 30), 0, "larger than 256 MB"},
+        {"FIFO", fifo, 0, "not a regular file"},
+        {"folder", folder, 0, "a directory"},
         {"missing", dir + "/none.bmp", 0, nullptr},
     };
+    alarm(60); // a load that waits ends the test
     for (const Case& c : cases) {
-        s.clear_debug_output();
         HGLOBAL picture{HGLOBAL(uint16_t{0x1234})};
         HPALETTE palette{HPALETTE(uint16_t{0x4321})};
         WORD result = 2;
+        testing::internal::CaptureStderr();
         in_task([&] { result = GETBITMAPFROMDISK(c.path.c_str(), &picture, &palette); });
+        const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, c.result) << c.name;
         if (c.result) {
             in_task([&] {
@@ -238,13 +286,20 @@ TEST_F(Pictures, FilesAreCheckedBeforeAnythingIsKept) {
                 EXPECT_EQ(entries[3].peBlue, 0xFF);
                 EXPECT_EQ(GlobalSize(picture), good.size() - 14);
             });
-        } else if (c.debug) {
+        } else {
             EXPECT_FALSE(picture) << c.name;
-            EXPECT_NE(s.debug_output().find(c.debug), std::string::npos)
-                << c.name << ": " << s.debug_output();
-            EXPECT_NE(s.debug_output().find(c.path), std::string::npos) << c.name;
+        }
+        if (c.told) {
+            // One line: which file, and why.
+            EXPECT_EQ(told.find("picture file " + c.path + " not used: "), 0u)
+                << c.name << ": " << told;
+            EXPECT_NE(told.find(c.told), std::string::npos) << c.name << ": " << told;
+            EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << c.name << ": " << told;
+        } else {
+            EXPECT_EQ(told, "") << c.name;
         }
     }
+    alarm(0);
 }
 
 TEST_F(Pictures, PaintedStretchedAndCentred) {

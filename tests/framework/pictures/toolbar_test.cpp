@@ -308,6 +308,65 @@ TEST_F(Toolbar, PicturesFollowTheButtonColours) {
     EXPECT_EQ(pixel(8, y), 0xFAC8D2u);
 }
 
+// Under a scheme whose button text is the highlight's white and whose face is
+// a green the pictures also use, each picture keeps its own colours apart:
+// the keyboard's black keys from its white ones, the play triangle's green
+// edge from the green face.
+TEST_F(Toolbar, PicturesStayVisibleUnderAnySchemeOfColours) {
+    s.call_in(client, [] {
+        const int elements[] = {COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_BTNHIGHLIGHT};
+        const COLORREF colours[] = {RGB(0, 128, 0), RGB(255, 255, 255), RGB(255, 255, 255)};
+        SetSysColors(3, elements, colours);
+    });
+    ASSERT_EQ(send(TBM_ADDBITMAP, 9, MAKELPARAM(static_cast<WORD>(library), 999)), 0);
+    std::vector<ToolButton> buttons{button(0, 1276), button(4, 1280)};
+    ASSERT_EQ(send(TBM_ADDBUTTONS, 2, reinterpret_cast<LPARAM>(buttons.data())), 1);
+    s.run_until_idle();
+    const int y = paint_top() + 3;
+    const uint32_t face = sys(COLOR_BTNFACE);
+    ASSERT_EQ(face, 0x008000u);
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2; // two pixels of the toolbar that must differ
+    } cases[] = {
+        {"play: green edge on the face", 8 + 3 + 5, y + 2, 8 + 3, y},
+        {"play: outline on the face", 8 + 3 + 4, y + 2, 8 + 3, y},
+        {"keyboard: a white key and a black one", 8 + 24 + 3 + 1, y + 4, 8 + 24 + 3 + 2, y + 4},
+        {"keyboard: its frame and the face", 8 + 24 + 3, y + 3, 8 + 24 + 3, y + 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(pixel(c.x1, c.y1), pixel(c.x2, c.y2)) << c.what;
+    }
+    EXPECT_EQ(pixel(8 + 3, y), face);
+}
+
+// The leading fields of the toolbar's data block, as the control keeps them.
+struct DataHeader {
+    int16_t capture;
+    HWND owner;
+    WORD bitmapCount;
+    HGLOBAL bitmaps;
+};
+
+// A bitmap list that can no longer be locked refuses a new bitmap rather
+// than walking a null list, and the buttons already there stay.
+TEST_F(Toolbar, AListThatCannotBeLockedRefusesABitmap) {
+    add({button(0, 1276)});
+    s.call_in(client, [&] {
+        HGLOBAL block{GetWindowWord(toolbar, 0)};
+        auto* header = static_cast<DataHeader*>(GlobalLock(block));
+        ASSERT_TRUE(header);
+        ASSERT_EQ(header->bitmapCount, 1);
+        HGLOBAL list = header->bitmaps;
+        GlobalUnlock(block);
+        ASSERT_TRUE(GlobalReAlloc(list, 0, GMEM_MODIFY | GMEM_DISCARDABLE));
+        ASSERT_TRUE(GlobalReAlloc(list, 0, GMEM_MOVEABLE));
+        ASSERT_EQ(GlobalLock(list), nullptr);
+    });
+    EXPECT_EQ(send(TBM_ADDBITMAP, 2, MAKELPARAM(0, static_cast<WORD>(picture))), -1);
+    EXPECT_EQ(send(TBM_BUTTONCOUNT), 1);
+}
+
 } // namespace
 
 namespace {

@@ -15,27 +15,6 @@ namespace {
 
 using Track = std::vector<MidiEvent>;
 
-struct Reader {
-    std::vector<Track> tracks;
-    std::vector<size_t> cursor;
-    std::vector<int> reads; // per track: calls made
-
-    explicit Reader(std::vector<Track> t)
-        : tracks(std::move(t)), cursor(tracks.size(), 0), reads(tracks.size(), 0) {}
-
-    static DWORD read(void* context, WORD track, MidiEvent* events, DWORD count) {
-        auto* self = static_cast<Reader*>(context);
-        ++self->reads[track];
-        const Track& t = self->tracks[track];
-        size_t& at = self->cursor[track];
-        DWORD n = 0;
-        while (n < count && at < t.size()) {
-            events[n++] = t[at++];
-        }
-        return n;
-    }
-};
-
 std::vector<MidiEvent> reference(const std::vector<Track>& tracks, const std::vector<WORD>& use) {
     struct Timed {
         uint64_t time;
@@ -62,11 +41,21 @@ std::vector<MidiEvent> reference(const std::vector<Track>& tracks, const std::ve
     return out;
 }
 
-std::vector<MidiEvent> merge(Reader& reader, const std::vector<WORD>& use, DWORD capacity) {
-    std::vector<MidiEvent> work(use.size() * LOADER_MERGE_CHUNK + 1);
+std::vector<LoaderTrack> sources_of(const std::vector<Track>& tracks,
+                                    const std::vector<WORD>& use) {
+    std::vector<LoaderTrack> sources;
+    for (WORD t : use) {
+        sources.push_back({tracks[t].data(), static_cast<DWORD>(tracks[t].size())});
+    }
+    return sources;
+}
+
+std::vector<MidiEvent> merge(const std::vector<Track>& tracks, const std::vector<WORD>& use,
+                             DWORD capacity) {
+    const std::vector<LoaderTrack> sources = sources_of(tracks, use);
     std::vector<MidiEvent> out(capacity + 1, MidiEvent{0xDEADBEEF, 0xEE, 0, 0, 0});
-    const LoaderTracks sources{Reader::read, &reader, use.data(), static_cast<WORD>(use.size())};
-    const DWORD n = loader_merge(sources, work.data(), out.data(), capacity);
+    const DWORD n =
+        loader_merge({sources.data(), static_cast<WORD>(sources.size())}, out.data(), capacity);
     EXPECT_EQ(out[capacity].delta, 0xDEADBEEFu) << "wrote past the capacity";
     out.resize(n);
     return out;
@@ -131,18 +120,16 @@ TEST(LoaderMerge, CasesAgreeWithAStableSortByTime) {
          {{note(1, 0, 1)}, {note(1, 1, 2)}, {note(1, 2, 3)}},
          {0, 2},
          {note(1, 0, 1), note(0, 2, 3)}},
-        {"tracks longer than a chunk, one exactly a chunk long",
-         {long_track(LOADER_MERGE_CHUNK * 2 + 17, 0, 7), long_track(LOADER_MERGE_CHUNK, 1, 5),
-          long_track(3, 2, 1000)},
+        {"long tracks of different lengths",
+         {long_track(4113, 0, 7), long_track(2048, 1, 5), long_track(3, 2, 1000)},
          {0, 1, 2},
          {}},
         {"no tracks", {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Reader reader(c.tracks);
         const auto expected = c.expected.empty() ? reference(c.tracks, c.use) : c.expected;
-        const auto got = merge(reader, c.use, static_cast<DWORD>(expected.size()));
+        const auto got = merge(c.tracks, c.use, static_cast<DWORD>(expected.size()));
         EXPECT_TRUE(same(got, expected)) << "got" << show(got) << "\nexpected" << show(expected);
     }
 }
@@ -150,15 +137,14 @@ TEST(LoaderMerge, CasesAgreeWithAStableSortByTime) {
 TEST(LoaderMerge, ScalesAbsoluteTimesWithoutAddingUpRounding) {
     // 1920 ticks a quarter note played at 960: every time halves, rounded
     // down from the start of the track, not from the event before.
-    Reader reader(
-        {{note(3, 0, 1), note(3, 0, 2), note(3, 0, 3), note(1921, 0, 4)}, {note(4, 1, 5)}});
-    std::vector<MidiEvent> work(2 * LOADER_MERGE_CHUNK);
+    const std::vector<Track> tracks = {
+        {note(3, 0, 1), note(3, 0, 2), note(3, 0, 3), note(1921, 0, 4)}, {note(4, 1, 5)}};
+    const std::vector<LoaderTrack> sources = sources_of(tracks, {0, 1});
     std::vector<MidiEvent> out(5);
-    const WORD use[] = {0, 1};
-    LoaderTracks sources{Reader::read, &reader, use, 2};
-    sources.ticksOut = 960;
-    sources.ticksIn = 1920;
-    ASSERT_EQ(loader_merge(sources, work.data(), out.data(), 5), 5u);
+    LoaderTracks merged{sources.data(), 2};
+    merged.ticksOut = 960;
+    merged.ticksIn = 1920;
+    ASSERT_EQ(loader_merge(merged, out.data(), 5), 5u);
     // Absolute 3, 4, 6, 9, 1930 become 1, 2, 3, 4, 965.
     std::vector<DWORD> deltas;
     for (const MidiEvent& e : out) {
@@ -169,19 +155,9 @@ TEST(LoaderMerge, ScalesAbsoluteTimesWithoutAddingUpRounding) {
 }
 
 TEST(LoaderMerge, StopsAtTheCapacity) {
-    Reader reader({{note(1, 0, 1), note(1, 0, 2)}, {note(1, 1, 3), note(5, 1, 4)}});
-    const auto got = merge(reader, {0, 1}, 3);
+    const auto got =
+        merge({{note(1, 0, 1), note(1, 0, 2)}, {note(1, 1, 3), note(5, 1, 4)}}, {0, 1}, 3);
     EXPECT_TRUE(same(got, {note(1, 0, 1), note(0, 1, 3), note(1, 0, 2)})) << show(got);
-}
-
-TEST(LoaderMerge, ReadsEachTrackInChunksOnce) {
-    const size_t length = LOADER_MERGE_CHUNK * 3 + 1;
-    Reader reader({long_track(length, 0, 2), long_track(length, 1, 3)});
-    const auto got = merge(reader, {0, 1}, static_cast<DWORD>(2 * length));
-    EXPECT_EQ(got.size(), 2 * length);
-    // Four chunks each; the last one, shorter than a chunk, ends the track.
-    EXPECT_EQ(reader.reads[0], 4);
-    EXPECT_EQ(reader.reads[1], 4);
 }
 
 TEST(LoaderMerge, RandomTracksAgreeWithTheReference) {
@@ -192,7 +168,7 @@ TEST(LoaderMerge, RandomTracksAgreeWithTheReference) {
         std::vector<Track> tracks(trackCount);
         std::vector<WORD> use;
         for (int t = 0; t < trackCount; ++t) {
-            const size_t length = random() % 3 == 0 ? 0 : random() % (LOADER_MERGE_CHUNK + 300);
+            const size_t length = random() % 3 == 0 ? 0 : random() % 2400;
             for (size_t i = 0; i < length; ++i) {
                 const DWORD delta = random() % 4 == 0 ? random() % 50 : 0;
                 tracks[t].push_back(note(delta, static_cast<BYTE>(t % 16), static_cast<BYTE>(i)));
@@ -202,10 +178,59 @@ TEST(LoaderMerge, RandomTracksAgreeWithTheReference) {
                 use.push_back(static_cast<WORD>(t));
             }
         }
-        Reader reader(tracks);
         const auto expected = reference(tracks, use);
-        const auto got = merge(reader, use, static_cast<DWORD>(expected.size()));
+        const auto got = merge(tracks, use, static_cast<DWORD>(expected.size()));
         ASSERT_TRUE(same(got, expected)) << "seed " << seed << ", round " << round;
+    }
+}
+
+// Long songs are merged as two halves cut by time, side by side; the halves
+// must join into exactly what one merge gives: ties at the cut kept in track
+// order, scaled times, and a capacity short of the song.
+TEST(LoaderMerge, LongSongsAgreeWithTheReferenceWhereverTheyAreCut) {
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    for (int round = 0; round < 6; ++round) {
+        const int trackCount = 4 + static_cast<int>(random() % 16);
+        std::vector<Track> tracks(trackCount);
+        std::vector<WORD> use;
+        for (int t = 0; t < trackCount; ++t) {
+            const size_t length = 20000 + random() % 30000;
+            for (size_t i = 0; i < length; ++i) {
+                // Round times on some tracks, so that many events of several
+                // tracks share a time, the cut's among them.
+                const DWORD delta = t % 3 == 0 ? (random() % 4 == 0 ? 96 : 0) : random() % 40;
+                tracks[t].push_back(note(delta, static_cast<BYTE>(t % 16), static_cast<BYTE>(i)));
+                tracks[t].back().data2 = static_cast<BYTE>(t);
+            }
+            use.push_back(static_cast<WORD>(t));
+        }
+        const auto expected = reference(tracks, use);
+        ASSERT_GE(expected.size(), 65536u);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        const auto got = merge(tracks, use, static_cast<DWORD>(expected.size()));
+        ASSERT_TRUE(same(got, expected));
+
+        const std::vector<LoaderTrack> sources = sources_of(tracks, use);
+        std::vector<MidiEvent> scaled(expected.size());
+        LoaderTracks halved{sources.data(), static_cast<WORD>(sources.size())};
+        halved.ticksOut = 1;
+        halved.ticksIn = 2;
+        ASSERT_EQ(loader_merge(halved, scaled.data(), static_cast<DWORD>(scaled.size())),
+                  expected.size());
+        uint64_t time = 0;
+        uint64_t halvedTime = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            time += expected[i].delta;
+            halvedTime += scaled[i].delta;
+            ASSERT_EQ(halvedTime, time / 2) << "event " << i;
+            ASSERT_EQ(scaled[i].data1, expected[i].data1) << "event " << i;
+        }
+
+        const DWORD shorter = static_cast<DWORD>(expected.size()) - 5;
+        const auto cut = merge(tracks, use, shorter);
+        ASSERT_TRUE(
+            same(cut, std::vector<MidiEvent>(expected.begin(), expected.begin() + shorter)));
     }
 }
 

@@ -199,6 +199,15 @@ std::string close_error_box(win16::testing::Session& session) {
     return text;
 }
 
+// A well-formed file of count empty tracks.
+Bytes many_tracks(int count) {
+    Bytes file = header(1, static_cast<uint16_t>(count), 96);
+    for (int t = 0; t < count; ++t) {
+        file = cat({file, mtrk(kEnd)});
+    }
+    return file;
+}
+
 TEST_F(Loader, FailuresLeaveThePlayingSongAsItWas) {
     install({Track{tempo(0, 500000), note_on(0, 0, 60), note_off(1000, 0, 60)}});
     run([&] { MFFPLAY(block, notify, 0, 0); });
@@ -209,15 +218,29 @@ TEST_F(Loader, FailuresLeaveThePlayingSongAsItWas) {
         WORD error;
         const char* text;
     };
+    // Each box names the file, the error and why.
     const std::vector<Case> cases = {
-        {"song.txt", song_file(), LOADERR_NAME, "Invalid MIDI file name"},
+        {"song.txt", song_file(), LOADERR_NAME,
+         "Invalid MIDI file name: a MIDI file's name ends in .mid or .mff."},
         {"garbage.mid",
          {'R', 'I', 'F', 'F', 0, 0, 0, 4, 1, 2, 3, 4},
          LOADERR_NOT_SMF,
-         "Not a valid MIDI format file"},
-        {"missing.mid", {}, LOADERR_NOT_SMF, "Not a valid MIDI format file"},
+         "Not a valid MIDI format file: not a Standard MIDI File: no MThd chunk."},
+        {"missing.mid",
+         {},
+         LOADERR_NOT_SMF,
+         "Not a valid MIDI format file: the file cannot be opened for reading."},
+        {"cut.mid", cat({header(1, 1, 96), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 40, 0x00}}),
+         LOADERR_MEMORY,
+         "Cannot allocate memory for MFF track(s): the file holds no MIDI events; it may be cut "
+         "short."},
         {"silent.mid", cat({header(1, 2, 96), mtrk(kEnd), mtrk(cat({port_event(1), kEnd}))}),
-         LOADERR_MEMORY, "Cannot allocate memory for MFF track(s)"},
+         LOADERR_MEMORY,
+         "Cannot allocate memory for MFF track(s): the file holds no MIDI events; it may be cut "
+         "short."},
+        {"tracks.mid", many_tracks(32768), LOADERR_TRACKS,
+         "Too many tracks in the MIDI file: not a usable Standard MIDI File: more than 32767 "
+         "tracks."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +255,7 @@ TEST_F(Loader, FailuresLeaveThePlayingSongAsItWas) {
         settle();
         EXPECT_EQ(result, c.error);
         if (GetProcAddress(block->hInstance, "_DLLWRITEMSG")) {
-            EXPECT_EQ(shown, c.text);
+            EXPECT_EQ(shown, "Cannot load " + path + "\n\n" + c.text);
         }
         EXPECT_EQ(block->seqTracks[0].events, events);
         EXPECT_EQ(block->playing, 1);

@@ -50,16 +50,28 @@ std::vector<std::string> meter_course(int ports) {
 
 class Panic : public PlayerSession {
 protected:
-    int run_panic() {
+    // The dialog as a program runs it; it closes itself half a second after
+    // it appeared. 0 while it is still open.
+    int run_panic(uint64_t wait_ms = 600) {
         g_meter.clear();
         g_app = app;
-        int result = 0;
-        run([&] {
-            result = DialogBoxParam(block->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), notify,
-                                    panic_proc, 0);
+        m_result = 0;
+        post([this] {
+            m_result = DialogBoxParam(block->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), notify,
+                                      panic_proc, 0);
         });
-        return result;
+        advance_ms(wait_ms);
+        return m_result;
     }
+    bool panic_open() {
+        return static_cast<bool>(session->find("#32770", "Quavix Systems -- Panic Button"));
+    }
+
+    // What the last dialog returned; 0 while it is open.
+    int result() const { return m_result; }
+
+private:
+    int m_result = 0;
 };
 
 TEST_F(Panic, MeterRunsThroughEveryChannelOfThreePorts) {
@@ -156,6 +168,81 @@ TEST_F(Panic, ThruAndLocalControlOffForTheResetAndOnAgain) {
         }
     }
     EXPECT_EQ(shorts(outputs[0]->records()), expected) << describe(shorts(outputs[0]->records()));
+}
+
+// The reset takes a few milliseconds; the dialog stays up about half a
+// second with its meter full, then closes itself.
+TEST_F(Panic, StaysUpHalfASecondWithItsMeterFull) {
+    EXPECT_EQ(run_panic(400), 0);
+    EXPECT_TRUE(panic_open());
+    ASSERT_FALSE(g_meter.empty());
+    EXPECT_EQ(g_meter.back(), "pos 56");
+    advance_ms(200);
+    EXPECT_FALSE(panic_open());
+    EXPECT_EQ(result(), 1);
+}
+
+// The texts of the open message boxes with that caption.
+std::vector<std::string> box_texts(const win16::testing::Session& session,
+                                   const std::string& caption) {
+    std::vector<std::string> texts;
+    for (const win16::testing::WindowInfo& w : session.window_tree()) {
+        if (w.class_name == "#32770" && w.text == caption) {
+            for (const win16::testing::WindowInfo& c : w.children) {
+                if (c.class_name == "STATIC" && !c.text.empty()) {
+                    texts.push_back(c.text);
+                }
+            }
+        }
+    }
+    return texts;
+}
+
+// A device that cannot be opened again after the panic closed it is named
+// in one box; the other ports reopen, get their reset and Local Control,
+// and the next panic opens the device again.
+TEST_F(Panic, ADeviceThatCannotReopenIsNamedAndTheOthersPlayOn) {
+    run([&] { SendMessage(notify, WM_COMMAND, IDM_LOCAL, 0); }); // Local Control on
+    ASSERT_EQ(block->localOn, 1);
+    outputs[1]->refuse_open(MMSYSERR_ALLOCATED);
+    for (auto& output : outputs) {
+        output->clear_records();
+    }
+    EXPECT_EQ(run_panic(0), 0);
+    const std::vector<std::string> texts = box_texts(*session, "MIDI Configuration Error");
+    ASSERT_EQ(texts.size(), 1u) << describe(texts);
+    EXPECT_NE(texts[0].find("\"" + outputs[1]->name() + "\""), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find("Error #"), std::string::npos) << texts[0];
+    session->key(VK_RETURN);
+    settle();
+    EXPECT_TRUE(box_texts(*session, "MIDI Configuration Error").empty());
+    advance_ms(600);
+    EXPECT_FALSE(panic_open());
+    EXPECT_EQ(block->portsOpen, 1);
+    EXPECT_EQ(block->localOn, 1);
+    EXPECT_TRUE(outputs[0]->is_open());
+    EXPECT_FALSE(outputs[1]->is_open());
+    EXPECT_TRUE(outputs[2]->is_open());
+    for (size_t k : {size_t{0}, size_t{2}}) {
+        const auto got = shorts(outputs[k]->records());
+        ASSERT_FALSE(got.empty()) << k;
+        EXPECT_EQ(got.back(), "BF 7A 7F") << "port " << k << " ends with Local Control on";
+    }
+    // What a song plays goes to the ports that are there.
+    install({{note_on(0, 0, 60)}, {note_on(0, 1, 61)}, {note_on(0, 2, 62)}});
+    outputs[2]->clear_records();
+    run([&] { MFFPLAY(block, notify, 0, 0); });
+    advance_ms(100);
+    const auto played = shorts(outputs[2]->records());
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front(), "92 3E 40");
+    run([&] { MFFPAUSE(block); });
+    // Once the device can be opened again, the next panic brings it back.
+    outputs[1]->refuse_open(MMSYSERR_NOERROR);
+    EXPECT_EQ(run_panic(), 1);
+    EXPECT_TRUE(box_texts(*session, "MIDI Configuration Error").empty());
+    EXPECT_TRUE(outputs[1]->is_open());
+    EXPECT_EQ(block->portsOpen, 1);
 }
 
 class PanicNoPorts : public Panic {

@@ -20,6 +20,7 @@ namespace player_test {
 namespace {
 
 constexpr const char* kClientClass = "PlayerTestClient";
+constexpr UINT kPostedCall = WM_USER + 0x300;
 PlayerSession* g_session = nullptr;
 
 // The port id the framework computes for a device name.
@@ -188,6 +189,11 @@ LRESULT PlayerSession::client_proc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         PROCESSTOGGLELOCAL(g_session->block, HWND{}); // as a program's Local command does
         return 0;
     }
+    if (message == kPostedCall) {
+        std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lParam));
+        (*fn)();
+        return 0;
+    }
     if (message == WM_DROPFILES && g_session) {
         const auto drop = HDROP(static_cast<uint16_t>(wParam));
         PROCDROPFILES(drop, g_session->app, hwnd, "PlayerTest");
@@ -199,6 +205,11 @@ LRESULT PlayerSession::client_proc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 
 void PlayerSession::run(std::function<void()> fn) {
     session->call_in(task, std::move(fn));
+}
+
+void PlayerSession::post(std::function<void()> fn) {
+    auto* call = new std::function<void()>(std::move(fn));
+    run([&] { PostMessage(notify, kPostedCall, 0, reinterpret_cast<LPARAM>(call)); });
 }
 
 void PlayerSession::advance_ms(uint64_t ms) {

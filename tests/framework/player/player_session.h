@@ -52,6 +52,10 @@ protected:
 
     // Runs fn in the client task and returns once every task is idle again.
     void run(std::function<void()> fn);
+    // Has the client task run fn from its message loop and returns once
+    // every task is idle: fn may still be waiting in a loop of its own (a
+    // dialog that closes by timer).
+    void post(std::function<void()> fn);
     void advance_ms(uint64_t ms);
     void settle();
 

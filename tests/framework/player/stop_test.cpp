@@ -115,10 +115,12 @@ TEST_F(Stops, RandomStepsLeaveNothingSounding) {
             break;
         }
         case 4:
-            run([&] {
+            // The dialog closes itself half a second after it appeared.
+            post([&] {
                 DialogBoxParam(block->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), notify, panic_proc,
                                0);
             });
+            advance_ms(600);
             stops = true;
             break;
         case 5:

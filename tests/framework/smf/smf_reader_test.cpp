@@ -483,6 +483,21 @@ TEST(SmfOpen, RefusesOtherModesAndMissingFiles) {
     EXPECT_EQ(SMFOPENERROR(), SMF_ERR_MODE);
 }
 
+// The track count comes back as a 16-bit signed number: a file with more
+// tracks is refused for that, before any of their buffers is made.
+TEST(SmfOpen, RefusesMoreTracksThanItCanCount) {
+    TempFiles files;
+    Bytes file = header(1, 32768, 96);
+    for (int t = 0; t < 32768; ++t) {
+        file = cat({file, mtrk({0x00, 0xFF, 0x2F, 0x00})});
+    }
+    std::string path = files.write("tracks.mid", file);
+    SmfRecord* smf = nullptr;
+    EXPECT_EQ(OPENSMF(&smf, path.c_str(), nullptr, 'r'), -1);
+    EXPECT_EQ(SMFOPENERROR(), SMF_ERR_TOO_MANY_TRACKS);
+    EXPECT_EQ(smf, nullptr);
+}
+
 TEST(SmfOpen, EveryReasonHasItsOwnText) {
     std::set<std::string> texts;
     for (WORD why = 0; why < SMF_ERR_COUNT; ++why) {

@@ -9,6 +9,7 @@
 
 #include <win16/kernel.h>
 #include <win16/user.h>
+#include <win16/user_dialogs.h>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,79 @@ TEST_F(Utilities, NestedModalDialogsGiveTheAttentionBack) {
         EXPECT_EQ(MODALDLGTERM(outer, 1, &app), 1);
         EXPECT_EQ(app.hwndActive, app.hwndMain);
     });
+}
+
+// What a program does with the framework's lock broadcast: its active
+// window follows the lock.
+AppBlock* g_app = nullptr;
+void set_lock(WORD locked) {
+    g_block.locked = locked;
+    EnableWindow(g_app->hwndActive, locked ? FALSE : TRUE);
+}
+
+struct LockCase {
+    const char* what;
+    int lockBefore;    // -1: no change, else the lock set before the dialog opens
+    int lockAtInit;    // ... in the dialog's initialisation, before MODALDLGINIT
+    int lockWhileOpen; // ... while the dialog runs, before MODALDLGTERM
+    bool mainEnabledAfter;
+};
+const LockCase* g_case = nullptr;
+
+BOOL CALLBACK locking_proc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        if (g_case->lockAtInit >= 0) {
+            set_lock(static_cast<WORD>(g_case->lockAtInit));
+        }
+        PostMessage(dialog, WM_USER, 0, 0);
+        return MODALDLGINIT(dialog, g_app);
+    }
+    if (message == WM_USER) {
+        if (g_case->lockWhileOpen >= 0) {
+            set_lock(static_cast<WORD>(g_case->lockWhileOpen));
+        }
+        return MODALDLGTERM(dialog, IDOK, g_app);
+    }
+    return FALSE;
+}
+
+// After a modal dialog the program's window is enabled exactly when the
+// framework is unlocked, whenever the lock came and went.
+TEST_F(Utilities, AfterADialogTheWindowIsEnabledExactlyWhenUnlocked) {
+    static constexpr DialogItemTemplate kItems[] = {dlg_defpushbutton("OK", IDOK, 20, 30, 40, 14)};
+    static constexpr DialogTemplate kDialog =
+        dialog_template(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 10, 10, 140, 50, "Locking",
+                        "MS Sans Serif", 8, kItems);
+    const LockCase cases[] = {
+        {"never locked", -1, -1, -1, true},
+        {"locked by its initialisation, unlocked while open", -1, 1, 0, true},
+        {"opened while locked, unlocked while open", 1, -1, 0, true},
+        {"opened while locked and still locked", 1, -1, -1, false},
+    };
+    for (const LockCase& c : cases) {
+        g_case = &c;
+        in_task([&] {
+            AppBlock app{};
+            app.dllBlock = &g_block;
+            g_app = &app;
+            g_block.locked = 0;
+            app.hwndMain = popup("main", HWND{}, 0, 0, 800, 600);
+            app.hwndActive = app.hwndMain;
+            if (c.lockBefore >= 0) {
+                set_lock(static_cast<WORD>(c.lockBefore));
+            }
+            EXPECT_EQ(DialogBoxIndirectParam(HINSTANCE{}, &kDialog, app.hwndMain, locking_proc, 0),
+                      IDOK)
+                << c.what;
+            EXPECT_EQ(app.hwndActive, app.hwndMain) << c.what;
+            EXPECT_EQ(IsWindowEnabled(app.hwndMain) != FALSE, c.mainEnabledAfter) << c.what;
+            // The unlock that follows gives the window back in every case.
+            set_lock(0);
+            EXPECT_TRUE(IsWindowEnabled(app.hwndMain)) << c.what;
+            DestroyWindow(app.hwndMain);
+            g_app = nullptr;
+        });
+    }
 }
 
 TEST_F(Utilities, DebugLines) {

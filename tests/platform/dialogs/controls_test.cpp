@@ -64,6 +64,45 @@ protected:
     HWND parent;
 };
 
+// A bordered list keeps its edge out of the client area, as Win16 keeps
+// WS_BORDER: the client area holds whole items and nothing else.
+class BorderedList : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BorderedList, HasOnlyItsItemsInTheClientArea) {
+    const std::filesystem::path windir = use_density(GetParam());
+    {
+        Session s;
+        const HTASK client = s.start_client("client");
+        HWND parent{}, list{};
+        int row = 0;
+        RECT inside{}, outside{};
+        POINT origin{0, 0};
+        s.call_in(client, [&] {
+            parent = make_owner(parent_proc, "ListParent");
+            list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY, 10,
+                                10, 120, 100, parent, HMENU(5), HINSTANCE(), nullptr);
+            row = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+            // Four items and the edge, and a few pixels that cut a fifth.
+            SetWindowPos(list, HWND(), 0, 0, 120, 4 * row + 4 + 5, SWP_NOMOVE | SWP_NOZORDER);
+            GetClientRect(list, &inside);
+            GetWindowRect(list, &outside);
+            ClientToScreen(list, &origin);
+        });
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(inside.bottom, 4 * row);
+        EXPECT_EQ(inside.right, 120 - 4);
+        EXPECT_EQ(outside.bottom - outside.top, 4 * row + 4);
+        EXPECT_EQ(origin.x, outside.left + 2);
+        EXPECT_EQ(origin.y, outside.top + 2);
+        // The sunken edge is drawn around it: shadow outside, black inside.
+        EXPECT_EQ(s.pixel(outside.left + 5, outside.top), 0x808080u);
+        EXPECT_EQ(s.pixel(outside.left + 5, outside.top + 1), 0x000000u);
+    }
+    std::filesystem::remove_all(windir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, BorderedList, ::testing::Values("96", "120"));
+
 TEST_F(Controls, ListBoxSortedAndUnsortedContents) {
     HWND sorted = make("LISTBOX", "", LBS_SORT | LBS_NOTIFY, 1, 10, 10, 120, 100);
     HWND plain = make("LISTBOX", "", 0, 2, 140, 10, 120, 100);

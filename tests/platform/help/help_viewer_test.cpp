@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "testing/harness.h"
 #include "testing/temp_dir.h"
@@ -126,6 +127,56 @@ TEST_F(HelpViewer, AnEmptyPartialKeyListsEveryKeyword) {
     EXPECT_EQ(list_count("Yuledays Help", 2), 1); // topics of the first keyword, "calendar"
     EXPECT_TRUE(help(HELP_PARTIALKEY, reinterpret_cast<uintptr_t>("s"), path));
     EXPECT_EQ(list_count("Yuledays Help", 1), 2); // sequence, synthesizer
+}
+
+TEST_F(HelpViewer, EnterOpensTheSelectedTopicOfTheContentsAndTheSearch) {
+    // The n-th list box of the viewer.
+    auto list = [&](int nth) {
+        HWND found{};
+        for (const WindowInfo& w : s.window_tree()) {
+            int seen = 0;
+            for (const WindowInfo& c : w.children) {
+                if (w.class_name == "HelpViewer" && c.class_name == "LISTBOX" && seen++ == nth) {
+                    found = c.hwnd;
+                }
+            }
+        }
+        return found;
+    };
+    struct Case {
+        const char* name;
+        UINT command;
+        const char* key;
+        int listbox;
+        std::vector<int> keys;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"contents, the second topic",
+         HELP_INDEX,
+         nullptr,
+         0,
+         {VK_DOWN, VK_DOWN, VK_RETURN},
+         "Output Ports"},
+        {"search, the keyword's topic", HELP_PARTIALKEY, "se", 2, {VK_RETURN}, "Output Ports"},
+        {"search, from the keyword list", HELP_PARTIALKEY, "day", 1, {VK_RETURN}, "The Calendar"},
+        {"search, from the word typed", HELP_PARTIALKEY, "cal", -1, {VK_RETURN}, "The Calendar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(help(c.command, reinterpret_cast<uintptr_t>(c.key), path));
+        ASSERT_EQ(pane_text(s, "Yuledays Help"), "(no pane)");
+        s.call_in(client, [&] {
+            if (c.listbox >= 0) {
+                SetFocus(list(c.listbox));
+            }
+        });
+        for (int k : c.keys) {
+            s.key(k);
+        }
+        EXPECT_EQ(pane_text(s, "Yuledays Help").rfind(c.opened, 0), 0u)
+            << pane_text(s, "Yuledays Help");
+    }
 }
 
 TEST_F(HelpViewer, HelpOnHelpAndQuit) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +169,52 @@ TEST_F(Files, NamesAreFoundAcrossCaseAndInTheWindowsDirectory) {
     h = OpenFile("ZYMMIDI.INI", &of, OF_READ);
     ASSERT_NE(h, HFILE_ERROR);
     EXPECT_EQ(std::string(of.szPathName), (dir.windows() / "ZYMMIDI.INI").string());
+    _lclose(h);
+}
+
+// Only regular files open, and at once: a FIFO without a writer, an endless
+// device behind a link and a directory are refused.
+TEST_F(Files, OnlyRegularFilesOpen) {
+    ASSERT_EQ(mkfifo(path("song.mid").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("zero.mid").c_str()), 0);
+    ASSERT_EQ(mkdir(path("folder.mid").c_str(), 0700), 0);
+    alarm(20); // an open that waits ends the test
+    for (const char* name : {"song.mid", "zero.mid", "folder.mid"}) {
+        SCOPED_TRACE(name);
+        for (UINT style : {UINT(OF_READ), UINT(OF_WRITE), UINT(OF_READWRITE)}) {
+            OFSTRUCT info{};
+            EXPECT_EQ(OpenFile(path(name).c_str(), &info, style), HFILE_ERROR);
+            EXPECT_EQ(info.nErrCode, 5u); // access denied
+        }
+        EXPECT_EQ(_lopen(path(name).c_str(), OF_READ), HFILE_ERROR);
+    }
+    alarm(0);
+    struct stat st {};
+    ASSERT_EQ(stat(path("song.mid").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A regular file behind a link opens as ever, and reads block as usual.
+    TempDir::write(path("real.mid"), "MThd");
+    ASSERT_EQ(symlink(path("real.mid").c_str(), path("link.mid").c_str()), 0);
+    OFSTRUCT info{};
+    const HFILE h = OpenFile(path("link.mid").c_str(), &info, OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    char bytes[8] = {};
+    EXPECT_EQ(_lread(h, bytes, sizeof bytes), 4u);
+    EXPECT_STREQ(bytes, "MThd");
+    _lclose(h);
+}
+
+// Seeks give 32-bit positions: one beyond 2 GB is an error, never a
+// negative or wrapped number.
+TEST_F(Files, PositionsBeyondTwoGigabytesAreErrors) {
+    TempDir::write(path("big.bin"), "x");
+    ASSERT_EQ(truncate(path("big.bin").c_str(), off_t{3} << 30), 0);
+    OFSTRUCT info{};
+    const HFILE h = OpenFile(path("big.bin").c_str(), &info, OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    EXPECT_EQ(_llseek(h, 0x7FFFFFFF, 0), 0x7FFFFFFF);
+    EXPECT_EQ(_llseek(h, 1, 1), HFILE_ERROR);
+    EXPECT_EQ(_llseek(h, 0, 2), HFILE_ERROR);
     _lclose(h);
 }
 

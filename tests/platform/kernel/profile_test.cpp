@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -202,6 +206,129 @@ TEST_F(ProfileFiles, WindowsDirectoryIsCreatedWhenMissing) {
     setenv("ZYM_WINDIR", nested.c_str(), 1);
     ASSERT_TRUE(WritePrivateProfileString("A", "k", "v", "NEW.INI"));
     EXPECT_EQ(TempDir::read(nested / "NEW.INI"), "[A]\nk=v\n");
+}
+
+// Settings files that are not plain files of the user's: read as empty at
+// once, never written, and told once on standard error with the file's name.
+TEST_F(ProfileFiles, SpecialFilesReadAsEmptyAndAreNeverWritten) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"directory", [](const std::string& p) { mkdir(p.c_str(), 0700); }, "is a directory"},
+        // Opened for reading, a FIFO with no writer waits for ever.
+        {"FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file"},
+        {"link to an endless device",
+         [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+         "is not a regular file"},
+        {"too large",
+         [](const std::string& p) {
+             TempDir::write(p, "[A]\nk=v\n");
+             ASSERT_EQ(truncate(p.c_str(), 2 * 1024 * 1024), 0);
+         },
+         "larger than"},
+    };
+    alarm(20); // a read that waits ends the test
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir.path() / c.name).string();
+        c.make(file);
+        struct stat before {};
+        lstat(file.c_str(), &before);
+        testing::internal::CaptureStderr();
+        char buffer[16];
+        EXPECT_EQ(GetPrivateProfileString("A", "k", "none", buffer, sizeof buffer, file.c_str()),
+                  4);
+        EXPECT_STREQ(buffer, "none");
+        EXPECT_EQ(GetPrivateProfileInt("A", "n", 7, file.c_str()), 7u);
+        EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", file.c_str()));
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find(file), std::string::npos) << told;
+        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+        struct stat after {};
+        lstat(file.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    alarm(0);
+}
+
+TEST_F(ProfileFiles, ReadOnlyFilesAreNotWritten) {
+    TempDir::write(ini(), "[A]\nk=1\n");
+    chmod(ini().c_str(), 0444);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", ini().c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("B", "j", "3", ini().c_str()));
+    // Writing what is there already changes nothing and is no fault.
+    EXPECT_TRUE(WritePrivateProfileString("A", "k", "1", ini().c_str()));
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(TempDir::read(ini()), "[A]\nk=1\n");
+    struct stat st {};
+    stat(ini().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find(ini() + " is read-only"), std::string::npos) << told;
+    EXPECT_EQ(GetPrivateProfileInt("A", "k", 0, ini().c_str()), 1u);
+}
+
+// A write through a link changes the file it leads to, atomically beside
+// that file, and leaves the link a link.
+TEST_F(ProfileFiles, LinksAreWrittenThroughToTheirTargets) {
+    const auto store = dir.path() / "store";
+    std::filesystem::create_directories(store / "deeper");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it holds
+        std::filesystem::path target;
+    };
+    const Case cases[] = {
+        {"absolute", {{"a.ini", (store / "a.ini").string()}}, store / "a.ini"},
+        {"relative", {{"r.ini", "store/deeper/r.ini"}}, store / "deeper" / "r.ini"},
+        {"chain",
+         {{"c.ini", "store/c1.ini"}, {"store/c1.ini", "deeper/c2.ini"}},
+         store / "deeper" / "c2.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, to] : c.links)
+            ASSERT_EQ(symlink(to.c_str(), (dir.path() / link).c_str()), 0);
+        TempDir::write(c.target, "; mine\n[A]\nk=1\n");
+        const std::string file = (dir.path() / c.links.front().first).string();
+        ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", file.c_str()));
+        for (const auto& [link, to] : c.links) {
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(dir.path() / link, ec).string(), to);
+        }
+        EXPECT_EQ(TempDir::read(c.target), "; mine\n[A]\nk=2\n");
+        EXPECT_EQ(GetPrivateProfileInt("A", "k", 0, file.c_str()), 2u);
+    }
+    // Nothing but the links and their targets anywhere.
+    int entries = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        entries += e.is_regular_file() || e.is_symlink();
+    EXPECT_EQ(entries, 7);
+}
+
+// A writer killed between its temporary file and the rename leaves the
+// temporary behind; the next write takes it away, and nothing else.
+TEST_F(ProfileFiles, StaleTemporaryFilesAreRemovedAtTheNextWrite) {
+    TempDir::write(ini(), "[A]\nk=1\n");
+    const char* stale[] = {"test.ini.a1B2c3", "test.ini.XXXXXX", "test.ini.000000"};
+    const char* others[] = {"test.ini.bak",    "test.ini.a1B2c",   "test.ini.a1B2c3d",
+                            "test.ini.a1-2c3", "other.ini.a1B2c3", "test.ini.a1B2c3~"};
+    for (const char* name : stale)
+        TempDir::write(dir.path() / name, "[A]\nk=half");
+    for (const char* name : others)
+        TempDir::write(dir.path() / name, "keep");
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", ini().c_str()));
+    for (const char* name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
+    for (const char* name : others)
+        EXPECT_EQ(TempDir::read(dir.path() / name), "keep") << name;
+    EXPECT_EQ(TempDir::read(ini()), "[A]\nk=2\n");
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(Tasks, SwitchOnlyAtYieldPointsAndInTurn) {
     std::optional<SystemLockGuard> starting;
     starting.emplace();
     for (int id = 0; id < kTasks; ++id) {
-        handles.push_back(start_task("T" + std::to_string(id), HINSTANCE(), [&, id] {
+        handles.push_back(start_task(std::string("T") + std::to_string(id), HINSTANCE(), [&, id] {
             for (int round = 0; round < kRounds; ++round) {
                 if (running.fetch_add(1) != 0)
                     overlap = true;

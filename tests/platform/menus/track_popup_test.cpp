@@ -63,8 +63,8 @@ protected:
         g_replacement = HMENU();
     }
     // Opens the menu at (100, 100) in a task and waits in its loop.
-    void open(bool replace = false) {
-        s.start_task("menu", [&, replace] {
+    void open(bool replace = false, int x = 100, UINT flags = TPM_LEFTBUTTON) {
+        s.start_task("menu", [&, replace, x, flags] {
             WNDCLASS wc{};
             wc.lpfnWndProc = owner_proc;
             wc.lpszClassName = "MenuOwner";
@@ -76,7 +76,7 @@ protected:
                 g_replacement = CreatePopupMenu();
                 AppendMenu(g_replacement, MF_STRING, 300, "&Epsilon");
             }
-            TrackPopupMenu(menu, TPM_LEFTBUTTON, 100, 100, 0, owner, nullptr);
+            TrackPopupMenu(menu, flags, x, 100, 0, owner, nullptr);
             done = true;
             MSG msg;
             while (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
@@ -138,6 +138,22 @@ TEST_F(PopupMenu, OwnerIsToldFirstThenMouseChoosesThroughASubmenu) {
     EXPECT_TRUE(done);
     EXPECT_EQ(commands(), std::vector<WPARAM>{200});
     EXPECT_TRUE(popups().empty());
+}
+
+TEST_F(PopupMenu, ASubmenuWithoutRoomOnTheRightOpensLeftOfItsParent) {
+    // The menu's right edge 10 pixels from the screen's.
+    open(false, 790, TPM_LEFTBUTTON | TPM_RIGHTALIGN);
+    s.key(VK_UP); // Sub
+    s.key(VK_RIGHT);
+    const auto rects = popups();
+    ASSERT_EQ(rects.size(), 2u);
+    const RECT parent = rects[0].right == 790 ? rects[0] : rects[1];
+    const RECT sub = rects[0].right == 790 ? rects[1] : rects[0];
+    EXPECT_LE(sub.right, parent.left);
+    EXPECT_GE(sub.left, 0);
+    s.key(VK_ESCAPE);
+    s.key(VK_ESCAPE);
+    EXPECT_TRUE(done);
 }
 
 TEST_F(PopupMenu, CastsAShadowRightAndBelowThatGoesWithIt) {

@@ -21,7 +21,8 @@ public:
         const uint8_t bytes[3] = {m.status, m.data1, m.data2};
         std::string text;
         for (int i = 0; i < m.length; ++i) {
-            text += (i ? " " : "") + hex(bytes[i]);
+            text += i ? " " : "";
+            text += hex(bytes[i]);
         }
         lines.push_back(text);
     }

@@ -93,6 +93,49 @@ const std::vector<Case> CASES = {
      "part B is played but never written"},
     {"metre not understood", "X:1\nT:t\nM:four\nL:1/4\nK:C\nC D E F|\n", 3,
      "metre 'four' not understood"},
+
+    // The chord accompaniment against the melody.
+    {"chords that fit the melody, a pattern changed for a 3/4 bar, drums on the beat",
+     "X:1\nT:t\nM:2/4\nL:1/8\nK:Am\n%%MIDI gchord fczc\n%%MIDI drum dzdd 36 38 42 90 70 60\n"
+     "%%level -2.5\n"
+     "\"Am\"A c \"E\"B \"E\"^G|[M:3/4][I:MIDI= gchord fzczcz][I:MIDI= drum dzdzdd 36 38 42 42 90 "
+     "70 "
+     "60 60]\"Am\"A2 \"Dm\"F2 \"E\"E2|"
+     "[M:2/4][I:MIDI= gchord fczc][I:MIDI= drum dzdd 36 38 42 90 70 60]\"Am\"A4|\n",
+     0, ""},
+    {"a passing note under a freshly struck chord",
+     "X:1\nT:t\nM:3/4\nL:1/4\nK:F\n%%MIDI gchord fcc\n\"Bb\"F E D|\"F\"C3|\n", 7,
+     "bar 1, beat 2: the melody's E4 sounds a semitone from the F of the accompaniment's Bb"},
+    {"a chord written between two strikes is never heard",
+     "X:1\nT:t\nM:4/4\nL:1/4\nK:F\n%%MIDI gchord f2c2\n\"F\"A \"C\"G2 \"Dm\"F|\"F\"F4|\n", 7,
+     "beat 4: the melody's F4 sounds a semitone from the E of the accompaniment's C"},
+    {"a held melody note under the bass of the next chord",
+     "X:1\nT:t\nM:4/4\nL:1/4\nK:C\n%%MIDI gchord fzcz\n\"C\"c2 \"G\"B2|\"F\"E4|\n", 7,
+     "beat 1: the melody's E4 sounds a semitone from the F of the accompaniment's F"},
+    {"a chord struck between the beats",
+     "X:1\nT:t\nM:2/4\nL:1/8\nK:Am\n%%MIDI gchord fczc\n\"Am\"A c B ^G|\"Am\"A4|\n", 7,
+     "the chord struck after beat 2: the melody's G#4 sounds a semitone from the A"},
+    {"every place is named once, with the times it is played",
+     "X:1\nT:t\nM:3/4\nL:1/4\nP:AA\nK:F\n%%MIDI gchord fcc\nP:A\n\"Bb\"F E D|\"F\"C3|\n", 9,
+     "(2 times as played)"},
+    {"a drum pattern dividing the bar into five",
+     HEAD + std::string("%%MIDI drum dzddd 36 38 38 38 90 70 70 70\nG A B c|d4|\n"), 6,
+     "drum pattern 'dzddd' divides the bar of 4/4 into 5: its hits fall between the beats"},
+    {"a drum pattern carried into a bar of another metre",
+     "X:1\nT:t\nM:2/4\nL:1/8\nK:C\n%%MIDI drum ddzd 36 38 42 90 70 60\nc d e f|\n"
+     "[M:3/4]g2 f2 e2|[M:2/4]c4|\n",
+     8, "drum pattern 'ddzd' divides the bar of 3/4 into 4"},
+    {"a compound pattern in a bar of simple time",
+     "X:1\nT:t\nM:2/2\nL:1/8\nK:C\n%%MIDI drum dzddzd 36 42 42 36 80 50 50 70\nc4 d4|e8|\n", 6,
+     "drum pattern 'dzddzd' divides the bar of 2/2 into 6"},
+    {"a drum note outside the General MIDI map",
+     HEAD + std::string("%%MIDI drum dd 36 85 90 70\nG A B c|d4|\n"), 6,
+     "drum note 85 is outside the General MIDI percussion map (35 to 81)"},
+    {"a drum pattern without a note for each hit",
+     HEAD + std::string("%%MIDI drum dddd 36 38 90 70\nG A B c|d4|\n"), 6,
+     "wants a note and a velocity for each"},
+    {"a level that is no number of decibels", HEAD + std::string("%%level loud\nG A B c|d4|\n"), 6,
+     "%%level wants decibels from -40 to 20"},
 };
 
 class AbcCheck : public ::testing::TestWithParam<Case> {};

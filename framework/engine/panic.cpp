@@ -4,8 +4,6 @@
 
 #include "framework/engine/player.h"
 #include "framework/engine/player_imports.h"
-#include "framework/ui/meter.h"
-#include "framework/ui/utilities.h"
 #include "ports/zymport.h"
 
 #include <win16/gdi.h>

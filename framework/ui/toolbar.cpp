@@ -1,5 +1,8 @@
 #include "framework/ui/toolbar.h"
 
+#include "framework/ui/toolbar_bitmaps.h"
+#include "shared/global_locked.h"
+
 #include <win16/gdi.h>
 #include <win16/kernel.h>
 #include <win16/messages.h>
@@ -9,21 +12,13 @@
 
 namespace {
 
-struct ToolBitmap {
-    WORD imageCount;
-    HINSTANCE instance; // 0: resource is a bitmap handle already
-    WORD resource;
-    HBITMAP bitmap; // loaded and colour-mapped; 0 until first painted
-};
-
 // One toolbar's data: a header with the buttons behind it in the same
 // global block (which grows as buttons are added), and the bitmap list in a
 // block of its own. The window's two extra bytes hold the data block.
 struct ToolbarData {
     int16_t capture; // index of the button the mouse holds, -1 for none
     HWND owner;
-    WORD bitmapCount;
-    HGLOBAL bitmaps;
+    ToolBitmapList bitmaps;
     WORD buttonCount;
     ToolButton buttons[1];
 };
@@ -54,41 +49,12 @@ Shared g_shared;
 constexpr DWORD kInkFromPattern = 0x00B8074AUL;        // S ? D : P
 constexpr DWORD kBackgroundFromPattern = 0x00E20746UL; // S ? P : D
 
-ToolbarData* lock_data(HWND hwnd) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
-    return block ? static_cast<ToolbarData*>(GlobalLock(block)) : nullptr;
-}
-
-void unlock_data(HWND hwnd) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
-    if (block) {
-        GlobalUnlock(block);
-    }
+HGLOBAL data_block(HWND hwnd) {
+    return HGLOBAL{GetWindowWord(hwnd, kDataWord)};
 }
 
 // The data of a toolbar for the length of one message.
-class DataLock {
-public:
-    explicit DataLock(HWND hwnd) : m_hwnd(hwnd), m_data(lock_data(hwnd)) {}
-    ~DataLock() {
-        if (m_data) {
-            unlock_data(m_hwnd);
-        }
-    }
-    DataLock(const DataLock&) = delete;
-    DataLock& operator=(const DataLock&) = delete;
-    ToolbarData* operator->() const { return m_data; }
-    ToolbarData* get() const { return m_data; }
-    // After the block grew it may lie elsewhere.
-    void refresh() {
-        unlock_data(m_hwnd);
-        m_data = lock_data(m_hwnd);
-    }
-
-private:
-    HWND m_hwnd;
-    ToolbarData* m_data;
-};
+using DataLock = GlobalLocked<ToolbarData>;
 
 HBRUSH make_dither(COLORREF face, COLORREF highlight) {
     HBITMAP pattern = CreateBitmap(8, 8, 1, 24, nullptr);
@@ -241,212 +207,45 @@ void release_group(HWND hwnd, ToolbarData* data, int index) {
 
 // ---- bitmaps -----------------------------------------------------------
 
-// Colours closer than this (the sum of the three differences) look alike.
-constexpr int kNearColours = 96;
-
-bool near_colours(COLORREF a, COLORREF b) {
-    const auto gap = [](BYTE x, BYTE y) { return x > y ? x - y : y - x; };
-    return gap(GetRValue(a), GetRValue(b)) + gap(GetGValue(a), GetGValue(b)) +
-               gap(GetBValue(a), GetBValue(b)) <
-           kNearColours;
-}
-
-// The colour halfway from c to white on a dark face, to black on a light one.
-COLORREF apart_from(COLORREF c, COLORREF face) {
-    const int light = GetRValue(face) * 30 + GetGValue(face) * 59 + GetBValue(face) * 11;
-    const auto halfway = [&](BYTE x) {
-        return static_cast<BYTE>(light < 12800 ? (x + 255) / 2 : x / 2);
-    };
-    const COLORREF moved = RGB(halfway(GetRValue(c)), halfway(GetGValue(c)), halfway(GetBValue(c)));
-    if (!near_colours(moved, face)) {
-        return moved;
-    }
-    return light < 12800 ? RGB(255, 255, 255) : RGB(0, 0, 0);
-}
-
-// Replaces the button colours of a 16-colour picture by the system's. The
-// face (silver) and the window background (magenta) become exactly the
-// system's; every other colour of the picture is kept apart from the face,
-// and the ink (black) stays black where the button text would vanish into
-// the highlight the paper of a picture takes.
-void map_colours(RGBQUAD* table, int count) {
-    const struct {
-        BYTE r, g, b;
-        int element;
-    } kMap[] = {
-        {0, 0, 0, COLOR_BTNTEXT},       {128, 128, 128, COLOR_BTNSHADOW},
-        {192, 192, 192, COLOR_BTNFACE}, {255, 255, 255, COLOR_BTNHIGHLIGHT},
-        {0, 0, 255, COLOR_HIGHLIGHT},   {255, 0, 255, COLOR_WINDOW},
-    };
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const bool inkVanishes =
-        near_colours(GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNHIGHLIGHT));
-    for (int i = 0; i < count; ++i) {
-        RGBQUAD& c = table[i];
-        COLORREF now = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
-        bool background = false;
-        for (const auto& m : kMap) {
-            if (c.rgbRed == m.r && c.rgbGreen == m.g && c.rgbBlue == m.b) {
-                background = m.element == COLOR_BTNFACE || m.element == COLOR_WINDOW;
-                if (m.element != COLOR_BTNTEXT || !inkVanishes) {
-                    now = GetSysColor(m.element);
-                }
-                break;
-            }
-        }
-        if (!background && near_colours(now, face)) {
-            now = apart_from(now, face);
-        }
-        c = {GetBValue(now), GetGValue(now), GetRValue(now), 0};
-    }
-}
-
-HBITMAP load_mapped_bitmap(HINSTANCE instance, WORD resource) {
-    HRSRC found = FindResource(instance, MAKEINTRESOURCE(resource), RT_BITMAP);
-    if (!found) {
-        return HBITMAP{};
-    }
-    const DWORD size = SizeofResource(instance, found);
-    HGLOBAL loaded = LoadResource(instance, found);
-    const void* source = loaded ? LockResource(loaded) : nullptr;
-    HBITMAP result{};
-    if (source && size >= sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD)) {
-        BITMAPINFOHEADER header;
-        std::memcpy(&header, source, sizeof header);
-        // Only the 16-colour pictures the toolbar is drawn with.
-        if (header.biSize == sizeof(BITMAPINFOHEADER) && header.biBitCount == 4 &&
-            header.biWidth > 0 && header.biHeight > 0) {
-            HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-            auto* bytes = copy ? static_cast<BYTE*>(GlobalLock(copy)) : nullptr;
-            if (bytes) {
-                std::memcpy(bytes, source, size);
-                auto* info = reinterpret_cast<BITMAPINFO*>(bytes);
-                map_colours(info->bmiColors, 16);
-                HDC screen = GetDC(HWND{});
-                result = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT,
-                                        bytes + sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD),
-                                        info, DIB_RGB_COLORS);
-                ReleaseDC(HWND{}, screen);
-                GlobalUnlock(copy);
-            }
-            if (copy) {
-                GlobalFree(copy);
-            }
-        }
-    }
-    if (loaded) {
-        GlobalUnlock(loaded);
-        FreeResource(loaded);
-    }
-    return result;
-}
-
 // Selects the bitmap holding picture `image` into the picture context with
 // its origin moved so that picture n lies at x = n * 16; false when there
 // is none.
 bool select_picture(ToolbarData* data, int image) {
-    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
-    if (!list) {
+    int base = 0;
+    HBITMAP bitmap = toolbar_find_picture(data->bitmaps, image, &base);
+    if (!bitmap) {
         return false;
     }
-    int base = 0;
-    bool ok = false;
-    for (int i = 0; i < data->bitmapCount; ++i) {
-        ToolBitmap& entry = list[i];
-        if (image < base || image >= base + entry.imageCount) {
-            base += entry.imageCount;
-            continue;
+    if (g_shared.selected != bitmap) {
+        HGDIOBJ old = SelectObject(g_shared.pictureDc, bitmap);
+        if (!g_shared.pictureDcDefault) {
+            g_shared.pictureDcDefault = old;
         }
-        HBITMAP bitmap = entry.instance ? entry.bitmap : HBITMAP{entry.resource};
-        if (!bitmap && entry.instance) {
-            entry.bitmap = load_mapped_bitmap(entry.instance, entry.resource);
-            bitmap = entry.bitmap;
-        }
-        if (bitmap) {
-            if (g_shared.selected != bitmap) {
-                HGDIOBJ old = SelectObject(g_shared.pictureDc, bitmap);
-                if (!g_shared.pictureDcDefault) {
-                    g_shared.pictureDcDefault = old;
-                }
-                g_shared.selected = bitmap;
-            }
-            SetWindowOrg(g_shared.pictureDc, base * TB_PICTURE_WIDTH, 0);
-            ok = true;
-        }
-        break;
+        g_shared.selected = bitmap;
     }
-    GlobalUnlock(data->bitmaps);
-    return ok;
+    SetWindowOrg(g_shared.pictureDc, base * TB_PICTURE_WIDTH, 0);
+    return true;
+}
+
+void unselect_picture(HBITMAP bitmap) {
+    if (g_shared.selected == bitmap) {
+        SelectObject(g_shared.pictureDc, g_shared.pictureDcDefault);
+        g_shared.selected = HBITMAP{};
+    }
 }
 
 void drop_loaded_bitmaps(ToolbarData* data) {
-    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
-    if (!list) {
-        return;
-    }
-    for (int i = 0; i < data->bitmapCount; ++i) {
-        if (list[i].instance && list[i].bitmap) {
-            if (g_shared.selected == list[i].bitmap) {
-                SelectObject(g_shared.pictureDc, g_shared.pictureDcDefault);
-                g_shared.selected = HBITMAP{};
-            }
-            DeleteObject(list[i].bitmap);
-            list[i].bitmap = HBITMAP{};
-        }
-    }
-    GlobalUnlock(data->bitmaps);
-}
-
-LRESULT add_bitmap(ToolbarData* data, WORD count, HINSTANCE instance, WORD resource) {
-    int base = 0;
-    ToolBitmap* list =
-        data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
-    if (data->bitmapCount > 0 && !list) {
-        return -1;
-    }
-    for (int i = 0; i < data->bitmapCount; ++i) {
-        ToolBitmap& entry = list[i];
-        if (entry.instance == instance && entry.resource == resource) {
-            if (entry.imageCount >= count) {
-                GlobalUnlock(data->bitmaps);
-                return base;
-            }
-            if (i + 1 == data->bitmapCount) {
-                entry.imageCount = count;
-                GlobalUnlock(data->bitmaps);
-                return base;
-            }
-        }
-        base += list[i].imageCount;
-    }
-    if (list) {
-        GlobalUnlock(data->bitmaps);
-    }
-    const DWORD bytes = (data->bitmapCount + 1u) * sizeof(ToolBitmap);
-    HGLOBAL grown = data->bitmaps
-                        ? GlobalReAlloc(data->bitmaps, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)
-                        : GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (!grown) {
-        return -1;
-    }
-    data->bitmaps = grown;
-    list = static_cast<ToolBitmap*>(GlobalLock(grown));
-    if (!list) {
-        return -1;
-    }
-    list[data->bitmapCount] = {count, instance, resource, HBITMAP{}};
-    ++data->bitmapCount;
-    GlobalUnlock(grown);
-    return base;
+    toolbar_drop_loaded_bitmaps(data->bitmaps, unselect_picture);
 }
 
 bool insert_buttons(HWND hwnd, DataLock& data, int at, const ToolButton* added, int count) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
+    HGLOBAL block = data_block(hwnd);
     const DWORD bytes =
         static_cast<DWORD>(kHeaderSize + (data->buttonCount + count) * sizeof(ToolButton));
-    unlock_data(hwnd);
+    // The block may move as it grows.
+    data.reset();
     HGLOBAL grown = GlobalReAlloc(block, bytes, GMEM_MOVEABLE);
-    data.refresh();
+    data.reset(block);
     if (!grown) {
         return false;
     }
@@ -715,29 +514,33 @@ LRESULT create(HWND hwnd, const CREATESTRUCT* cs) {
         return -1;
     }
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kHeaderSize);
-    auto* data = block ? static_cast<ToolbarData*>(GlobalLock(block)) : nullptr;
-    if (!data) {
-        drop_shared();
-        return -1;
+    {
+        DataLock data{block};
+        if (!data) {
+            if (block) {
+                GlobalFree(block);
+            }
+            drop_shared();
+            return -1;
+        }
+        data->capture = -1;
+        data->owner = cs->hwndParent;
     }
-    data->capture = -1;
-    data->owner = cs->hwndParent;
-    GlobalUnlock(block);
     SetWindowWord(hwnd, kDataWord, static_cast<WORD>(block));
     return 0;
 }
 
 void destroy(HWND hwnd) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
+    HGLOBAL block = data_block(hwnd);
     if (!block) {
         return;
     }
-    auto* data = static_cast<ToolbarData*>(GlobalLock(block));
-    drop_loaded_bitmaps(data);
-    if (data->bitmaps) {
-        GlobalFree(data->bitmaps);
+    if (DataLock data{block}) {
+        drop_loaded_bitmaps(data.get());
+        if (data->bitmaps.block) {
+            GlobalFree(data->bitmaps.block);
+        }
     }
-    GlobalUnlock(block);
     GlobalFree(block);
     SetWindowWord(hwnd, kDataWord, 0);
     drop_shared();
@@ -768,7 +571,7 @@ extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         destroy(hwnd);
         return 0;
     }
-    DataLock data(hwnd);
+    DataLock data(data_block(hwnd));
     if (!data.get()) {
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
@@ -836,8 +639,8 @@ extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return i < 0 ? -1 : data->buttons[i].state;
     }
     case TBM_ADDBITMAP:
-        return add_bitmap(data.get(), wParam, TOOLBAR_BITMAP_INSTANCE(lParam),
-                          TOOLBAR_BITMAP_ID(lParam));
+        return toolbar_add_bitmap(data->bitmaps, wParam, TOOLBAR_BITMAP_INSTANCE(lParam),
+                                  TOOLBAR_BITMAP_ID(lParam));
     case TBM_ADDBUTTONS:
         return insert_buttons(hwnd, data, data->buttonCount,
                               reinterpret_cast<const ToolButton*>(lParam), wParam)

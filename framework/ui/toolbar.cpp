@@ -1,5 +1,6 @@
 #include "framework/ui/toolbar.h"
 
+#include "framework/engine/message_table.h"
 #include "framework/ui/toolbar_bitmaps.h"
 #include "shared/global_locked.h"
 
@@ -561,6 +562,167 @@ void fit_to_parent(HWND hwnd) {
     }
 }
 
+// One message to a toolbar whose data is locked for it.
+struct ToolbarMessage {
+    HWND hwnd;
+    DataLock& data;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+LRESULT on_size(const ToolbarMessage& m) {
+    fit_to_parent(m.hwnd);
+    return 0;
+}
+
+LRESULT on_paint(const ToolbarMessage& m) {
+    paint(m.hwnd, m.data.get());
+    return 0;
+}
+
+LRESULT on_button_down(const ToolbarMessage& m) {
+    const auto [x, y] = win16::crack_point(m.lParam);
+    mouse_down(m.hwnd, m.data.get(), x, y);
+    return 0;
+}
+
+LRESULT on_mouse_move(const ToolbarMessage& m) {
+    const auto [x, y] = win16::crack_point(m.lParam);
+    mouse_move(m.hwnd, m.data.get(), x, y);
+    return 0;
+}
+
+LRESULT on_button_up(const ToolbarMessage& m) {
+    const auto [x, y] = win16::crack_point(m.lParam);
+    mouse_up(m.hwnd, m.data, x, y);
+    return 0;
+}
+
+// What a toolbar's children tell it goes on to its owner.
+LRESULT to_owner(const ToolbarMessage& m) {
+    SendMessage(m.data->owner, m.message, m.wParam, m.lParam);
+    return 0;
+}
+
+LRESULT on_set_state(const ToolbarMessage& m) {
+    const int i = command_index(m.data.get(), m.wParam);
+    if (i < 0) {
+        return 0;
+    }
+    ToolButton& b = m.data->buttons[i];
+    const auto state = static_cast<BYTE>(m.lParam & 0xFF);
+    const bool moves = (state ^ b.state) & TBB_HIDDEN;
+    b.state = state;
+    if (moves) {
+        InvalidateRect(m.hwnd, nullptr, TRUE);
+    } else {
+        invalidate_button(m.hwnd, m.data.get(), i);
+    }
+    return 1;
+}
+
+LRESULT on_get_state(const ToolbarMessage& m) {
+    const int i = command_index(m.data.get(), m.wParam);
+    return i < 0 ? -1 : m.data->buttons[i].state;
+}
+
+LRESULT on_add_bitmap(const ToolbarMessage& m) {
+    return toolbar_add_bitmap(m.data->bitmaps, m.wParam, TOOLBAR_BITMAP_INSTANCE(m.lParam),
+                              TOOLBAR_BITMAP_ID(m.lParam));
+}
+
+LRESULT on_add_buttons(const ToolbarMessage& m) {
+    return insert_buttons(m.hwnd, m.data, m.data->buttonCount,
+                          reinterpret_cast<const ToolButton*>(m.lParam), m.wParam)
+               ? 1
+               : 0;
+}
+
+LRESULT on_insert_button(const ToolbarMessage& m) {
+    return insert_buttons(m.hwnd, m.data, m.wParam, reinterpret_cast<const ToolButton*>(m.lParam),
+                          1)
+               ? 1
+               : 0;
+}
+
+LRESULT on_delete_button(const ToolbarMessage& m) {
+    ToolbarData* data = m.data.get();
+    const WPARAM at = m.wParam;
+    if (at >= data->buttonCount) {
+        return 0;
+    }
+    std::memmove(&data->buttons[at], &data->buttons[at + 1],
+                 (data->buttonCount - at - 1) * sizeof(ToolButton));
+    --data->buttonCount;
+    if (data->capture == at) {
+        data->capture = -1;
+    } else if (data->capture > at) {
+        --data->capture;
+    }
+    InvalidateRect(m.hwnd, nullptr, TRUE);
+    return 1;
+}
+
+LRESULT on_get_button(const ToolbarMessage& m) {
+    if (m.wParam >= m.data->buttonCount) {
+        return 0;
+    }
+    std::memcpy(reinterpret_cast<ToolButton*>(m.lParam), &m.data->buttons[m.wParam],
+                sizeof(ToolButton));
+    return 1;
+}
+
+LRESULT on_button_count(const ToolbarMessage& m) {
+    return m.data->buttonCount;
+}
+
+LRESULT on_command_to_index(const ToolbarMessage& m) {
+    return command_index(m.data.get(), m.wParam);
+}
+
+using ToolbarMessageRow = HandlerRow<LRESULT (*)(const ToolbarMessage&)>;
+
+constexpr ToolbarMessageRow kToolbarMessages[] = {
+    {WM_SIZE, on_size},
+    {WM_PAINT, on_paint},
+    {WM_LBUTTONDOWN, on_button_down},
+    {WM_MOUSEMOVE, on_mouse_move},
+    {WM_LBUTTONUP, on_button_up},
+    {WM_DRAWITEM, to_owner},
+    {WM_MEASUREITEM, to_owner},
+    {WM_VKEYTOITEM, to_owner},
+    {WM_CHARTOITEM, to_owner},
+    {WM_COMMAND, to_owner},
+    {TBM_SETSTATE, on_set_state},
+    {TBM_GETSTATE, on_get_state},
+    {TBM_ADDBITMAP, on_add_bitmap},
+    {TBM_ADDBUTTONS, on_add_buttons},
+    {TBM_INSERTBUTTON, on_insert_button},
+    {TBM_DELETEBUTTON, on_delete_button},
+    {TBM_GETBUTTON, on_get_button},
+    {TBM_BUTTONCOUNT, on_button_count},
+    {TBM_COMMANDTOINDEX, on_command_to_index},
+};
+
+// The messages that set (the flag in lParam) or ask one state bit of the
+// button whose command is in wParam.
+struct ToolbarBitRow {
+    UINT message;
+    BYTE bit;
+    bool sets;
+};
+
+constexpr ToolbarBitRow kToolbarBits[] = {{TBM_ENABLEBUTTON, TBB_ENABLED, true},
+                                          {TBM_CHECKBUTTON, TBB_DOWN, true},
+                                          {TBM_HIDEBUTTON, TBB_HIDDEN, true},
+                                          {TBM_INDETERMINATE, TBB_INDETERMINATE, true},
+                                          {TBM_ISBUTTONENABLED, TBB_ENABLED, false},
+                                          {TBM_ISBUTTONDOWN, TBB_DOWN, false},
+                                          {TBM_ISBUTTONPRESSED, TBB_PRESSED, false},
+                                          {TBM_ISBUTTONHIDDEN, TBB_HIDDEN, false},
+                                          {TBM_ISINDETERMINATE, TBB_INDETERMINATE, false}};
+
 } // namespace
 
 extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -575,109 +737,12 @@ extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (!data.get()) {
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    const auto [x, y] = win16::crack_point(lParam);
-    const bool on = win16::crack_flag(lParam);
-    switch (message) {
-    case WM_SIZE:
-        fit_to_parent(hwnd);
-        return 0;
-    case WM_PAINT:
-        paint(hwnd, data.get());
-        return 0;
-    case WM_LBUTTONDOWN:
-        mouse_down(hwnd, data.get(), x, y);
-        return 0;
-    case WM_MOUSEMOVE:
-        mouse_move(hwnd, data.get(), x, y);
-        return 0;
-    case WM_LBUTTONUP:
-        mouse_up(hwnd, data, x, y);
-        return 0;
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-    case WM_COMMAND:
-        SendMessage(data->owner, message, wParam, lParam);
-        return 0;
-    case TBM_ENABLEBUTTON:
-        return set_bit(hwnd, data.get(), wParam, TBB_ENABLED, on);
-    case TBM_CHECKBUTTON:
-        return set_bit(hwnd, data.get(), wParam, TBB_DOWN, on);
-    case TBM_HIDEBUTTON:
-        return set_bit(hwnd, data.get(), wParam, TBB_HIDDEN, on);
-    case TBM_INDETERMINATE:
-        return set_bit(hwnd, data.get(), wParam, TBB_INDETERMINATE, on);
-    case TBM_ISBUTTONENABLED:
-        return query_bit(data.get(), wParam, TBB_ENABLED);
-    case TBM_ISBUTTONDOWN:
-        return query_bit(data.get(), wParam, TBB_DOWN);
-    case TBM_ISBUTTONPRESSED:
-        return query_bit(data.get(), wParam, TBB_PRESSED);
-    case TBM_ISBUTTONHIDDEN:
-        return query_bit(data.get(), wParam, TBB_HIDDEN);
-    case TBM_ISINDETERMINATE:
-        return query_bit(data.get(), wParam, TBB_INDETERMINATE);
-    case TBM_SETSTATE: {
-        const int i = command_index(data.get(), wParam);
-        if (i < 0) {
-            return 0;
-        }
-        ToolButton& b = data->buttons[i];
-        const auto state = static_cast<BYTE>(lParam & 0xFF);
-        const bool moves = (state ^ b.state) & TBB_HIDDEN;
-        b.state = state;
-        if (moves) {
-            InvalidateRect(hwnd, nullptr, TRUE);
-        } else {
-            invalidate_button(hwnd, data.get(), i);
-        }
-        return 1;
+    if (const ToolbarMessageRow* row = find_message(kToolbarMessages, message)) {
+        return row->handler({hwnd, data, message, wParam, lParam});
     }
-    case TBM_GETSTATE: {
-        const int i = command_index(data.get(), wParam);
-        return i < 0 ? -1 : data->buttons[i].state;
-    }
-    case TBM_ADDBITMAP:
-        return toolbar_add_bitmap(data->bitmaps, wParam, TOOLBAR_BITMAP_INSTANCE(lParam),
-                                  TOOLBAR_BITMAP_ID(lParam));
-    case TBM_ADDBUTTONS:
-        return insert_buttons(hwnd, data, data->buttonCount,
-                              reinterpret_cast<const ToolButton*>(lParam), wParam)
-                   ? 1
-                   : 0;
-    case TBM_INSERTBUTTON:
-        return insert_buttons(hwnd, data, wParam, reinterpret_cast<const ToolButton*>(lParam), 1)
-                   ? 1
-                   : 0;
-    case TBM_DELETEBUTTON: {
-        if (wParam >= data->buttonCount) {
-            return 0;
-        }
-        std::memmove(&data->buttons[wParam], &data->buttons[wParam + 1],
-                     (data->buttonCount - wParam - 1) * sizeof(ToolButton));
-        --data->buttonCount;
-        if (data->capture == wParam) {
-            data->capture = -1;
-        } else if (data->capture > wParam) {
-            --data->capture;
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 1;
-    }
-    case TBM_GETBUTTON:
-        if (wParam >= data->buttonCount) {
-            return 0;
-        }
-        std::memcpy(reinterpret_cast<ToolButton*>(lParam), &data->buttons[wParam],
-                    sizeof(ToolButton));
-        return 1;
-    case TBM_BUTTONCOUNT:
-        return data->buttonCount;
-    case TBM_COMMANDTOINDEX:
-        return command_index(data.get(), wParam);
-    default:
-        break;
+    if (const ToolbarBitRow* row = find_message(kToolbarBits, message)) {
+        return row->sets ? set_bit(hwnd, data.get(), wParam, row->bit, win16::crack_flag(lParam))
+                         : query_bit(data.get(), wParam, row->bit);
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }

@@ -7,6 +7,7 @@
 #include "framework/ui/menu_state.h"
 #include "framework/ui/standard_menu.h"
 #include "framework/ui/utilities.h"
+#include "ports/zymport.h"
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
@@ -56,7 +57,7 @@ void restart(HWND dialog, DllBlock* block) {
         // The MIDI Mapper is counted as the last device.
         const bool mapper = block->mapperPresent && i == block->outputDeviceCount - 1;
         char name[kNameSize];
-        GETPORTNAME(mapper ? 0xFFFF : static_cast<WORD>(i), name, 1);
+        GETPORTNAME(mapper ? PORT_DEVICE_MAPPER : static_cast<WORD>(i), name, 1);
         SendMessage(g_sequence.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }
     g_sequence.started = false;

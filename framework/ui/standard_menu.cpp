@@ -81,12 +81,15 @@ LRESULT add_library_bitmap(HWND toolbar, UINT resource) {
         TOOLBAR_BITMAP_LPARAM(GetModuleHandle("ZYMCORE"), static_cast<WORD>(resource)));
 }
 
+// GetMenuState's answer for an item the menu does not hold.
+constexpr UINT kNoSuchItem = static_cast<UINT>(-1);
+
 // The first top-level popup of the menu that holds the item.
 HMENU popup_holding(HMENU menu, UINT command) {
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         HMENU sub = GetSubMenu(menu, i);
-        if (sub && GetMenuState(sub, command, MF_BYCOMMAND) != 0xFFFF) {
+        if (sub && GetMenuState(sub, command, MF_BYCOMMAND) != kNoSuchItem) {
             return sub;
         }
     }

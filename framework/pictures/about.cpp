@@ -6,6 +6,7 @@
 #include "framework/pictures/pictures.h"
 #include "framework/ui/menu_state.h"
 #include "framework/ui/utilities.h"
+#include "shared/global_locked.h"
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
@@ -49,9 +50,8 @@ RECT client_rect_of(HWND dialog, HWND control) {
 // grows until its last line clears the frame.
 void keep_texts_below_picture(HWND dialog, const DllBlock* block, HFONT large) {
     int picture_bottom = kPictureTop;
-    if (auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block->hAboutDib))) {
+    if (GlobalLocked<BITMAPINFOHEADER> header{block->hAboutDib}) {
         picture_bottom += static_cast<int>(header->biHeight);
-        GlobalUnlock(block->hAboutDib);
     }
     HWND name = GetDlgItem(dialog, ABOUT_NAME);
     if (!name) {

@@ -279,9 +279,17 @@ TEST_F(Calendar, WithoutOutputPortsADayShowsItsVerseSilently) {
     none.outputs.clear();
     start(none);
     choose(VK_RETURN);
+    ASSERT_FALSE(dll()->portsOpen);
     VerseBox box = open_day(10, 10);
     EXPECT_EQ(box.caption, "December 1, 1995");
     EXPECT_FALSE(box.text.empty());
+    // Nothing was handed to the engine to play, now or later.
+    EXPECT_FALSE(dll()->playing);
+    EXPECT_EQ(dll()->seqTracks[0].pendingEvents, nullptr);
+    session().advance(3000);
+    EXPECT_FALSE(dll()->playing);
+    close_box();
+    EXPECT_TRUE(close_boxes().empty());
 }
 
 TEST_F(Calendar, TheStoredCarolPortCarriesTheCarolsAndIsWrittenBack) {

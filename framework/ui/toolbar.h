@@ -96,4 +96,3 @@ extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 
 // The class is registered by the library entry for the library's instance.
 bool zym_register_toolbar_class(HINSTANCE instance);
-void zym_unregister_toolbar_class(HINSTANCE instance);

@@ -8,6 +8,5 @@ namespace win16::user {
 
 // Null for a handle that names no cursor (or icon).
 const CursorImage* cursor_image(HCURSOR cursor);
-const CursorImage* icon_image(HICON icon);
 
 } // namespace win16::user

@@ -62,7 +62,6 @@ UINT GlobalFlags(HGLOBAL block);
 // itself is passed.)
 HGLOBAL GlobalHandle(const void* pointer);
 // Segments do not exist here; kept for code that unlocks its data segment.
-void LockSegment(UINT segment);
 void UnlockSegment(UINT segment);
 
 // ---------------------------------------------------------------------------

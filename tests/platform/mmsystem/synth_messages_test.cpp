@@ -53,21 +53,28 @@ protected:
     void SetUp() override {
         if (!synth.ok())
             GTEST_SKIP() << "no SoundFont here (timgm6mb-soundfont provides one)";
-        // An organ: it holds its level while the key is down and stops at
-        // once when it is let go.
+    }
+    // A reset synthesizer, quiet, with an organ on channels 1 and 2: it
+    // holds its level while the key is down and stops at once when it is
+    // let go.
+    void restart() {
+        synth.send_short(msg(0xFF));
         synth.send_short(msg(0xC0, 19));
         synth.send_short(msg(0xC1, 19));
+        render(synth, 2000);
     }
-    // The level once what was sent has had time to sound or to die away.
-    double level_after(int ms = 1500) {
-        render(synth, ms);
-        return rms(render(synth, 200));
+    // Whether what was sent sounds once it has had time to sound or to die
+    // away.
+    void expect_sounding(bool sounds, const char* name) {
+        render(synth, 1500);
+        const double level = rms(render(synth, 200));
+        if (sounds)
+            EXPECT_GT(level, 1e-3) << name;
+        else
+            EXPECT_LT(level, 1e-5) << name;
     }
     OfflineSynth synth{kRate};
 };
-
-constexpr double kSounds = 1e-3;
-constexpr double kSilent = 1e-5;
 
 TEST_F(SynthMessages, ShortMessagesReachTheirChannelAsTheRightCall) {
     struct Case {
@@ -87,24 +94,16 @@ TEST_F(SynthMessages, ShortMessagesReachTheirChannelAsTheRightCall) {
         {"system reset", {msg(0x90, 60, 100), msg(0xFF)}, false},
     };
     for (const Case& c : cases) {
-        synth.send_short(msg(0xFF)); // every row starts from a reset synthesizer
-        synth.send_short(msg(0xC0, 19));
-        synth.send_short(msg(0xC1, 19));
-        render(synth, 2000);
+        restart();
         for (const ShortMessage& m : c.sent)
             synth.send_short(m);
-        const double level = level_after();
-        if (c.sounds)
-            EXPECT_GT(level, kSounds) << c.name;
-        else
-            EXPECT_LT(level, kSilent) << c.name;
+        expect_sounding(c.sounds, c.name);
     }
 }
 
 TEST_F(SynthMessages, PitchBendTakesItsLowSevenBitsFirst) {
     const auto pitch_of = [&](std::initializer_list<ShortMessage> sent) {
-        synth.send_short(msg(0xFF));
-        synth.send_short(msg(0xC0, 19));
+        restart();
         for (const ShortMessage& m : sent)
             synth.send_short(m);
         render(synth, 300);
@@ -150,15 +149,9 @@ TEST_F(SynthMessages, LongBuffersAreSplitIntoTheirMessages) {
          true},
     };
     for (const Case& c : cases) {
-        synth.send_short(msg(0xFF));
-        synth.send_short(msg(0xC0, 19));
-        render(synth, 2000);
+        restart();
         synth.send_long(c.buffer.data(), c.buffer.size());
-        const double level = level_after();
-        if (c.sounds)
-            EXPECT_GT(level, kSounds) << c.name;
-        else
-            EXPECT_LT(level, kSilent) << c.name;
+        expect_sounding(c.sounds, c.name);
     }
 }
 

@@ -74,48 +74,54 @@ const COLORREF ChristmasColorTable[SYSTEM_COLOR_COUNT] = {
 
 // ---- program state ----------------------------------------------------------
 
-HINSTANCE Instance;
-AppBlock* App;
-int16_t ScreenWidth;
-int16_t ScreenHeight;
-HGLOBAL Picture;
-HPALETTE PicturePalette;
-HMENU PopupMenu;
-HMENU CarolPortMenu;
-int16_t AlbumMode = 1;
-int16_t VerseBase;
-MidiEvent* CarolData;
-char VerseText[VERSE_BUFFER];
-char VerseRest[VERSE_BUFFER];
-char Caption[CAPTION_BUFFER];
-HBRUSH WelcomeRed;
-HBRUSH WelcomeGreen;
-int16_t ChristmasColors;
-AboutState About;
-WORD PanicWords[2];
+// Everything the program keeps between messages, in one record that starts
+// afresh with every run: a program image stays loaded between the runs of
+// one session, and its statics with it.
+struct Calendar {
+    HINSTANCE instance;
+    AppBlock* app;
+    int16_t screenWidth;
+    int16_t screenHeight;
+    HGLOBAL picture;
+    HPALETTE picturePalette;
+    HMENU popupMenu;
+    HMENU carolPortMenu;
+    int16_t albumMode = 1;
+    int16_t verseBase;
+    MidiEvent* carolData;
+    char verseText[VERSE_BUFFER];
+    char verseRest[VERSE_BUFFER];
+    char caption[CAPTION_BUFFER];
+    HBRUSH welcomeRed;
+    HBRUSH welcomeGreen;
+    int16_t christmasColors;
+    AboutState about;
+    WORD panicWords[2];
+};
+Calendar g;
 
 DllBlock* Dll() {
-    return App->dllBlock;
+    return g.app->dllBlock;
 }
 
 // ---- carols -------------------------------------------------------------------
 
 void PlayCarol(WORD id, DWORD count) {
-    if (!LOADMFFRESOURCE(MFF_RESOURCE_REF(id, Instance), count, &CarolData)) {
+    if (!LOADMFFRESOURCE(MFF_RESOURCE_REF(id, g.instance), count, &g.carolData)) {
         _TEMPMSGBOX("Error");
         return;
     }
-    INITTEMPMFFVARS(App);
+    INITTEMPMFFVARS(g.app);
     // With no ports in the sequence outSeqIndex is still 0, the first of
     // the ten tracks that always exist.
-    const WORD position = App->outSeqIndex < SEQ_MAX_PORTS ? App->outSeqIndex : 0;
+    const WORD position = g.app->outSeqIndex < SEQ_MAX_PORTS ? g.app->outSeqIndex : 0;
     SeqTrack& track = Dll()->seqTracks[position];
-    track.pendingEvents = CarolData;
+    track.pendingEvents = g.carolData;
     track.pendingCount = count;
     Dll()->resolution = CAROL_RESOLUTION;
-    PROCGOODMFF(App);
-    MFFPLAY(Dll(), App->hwndMain, 0, 0);
-    SingAlongCarol(Instance, id);
+    PROCGOODMFF(g.app);
+    MFFPLAY(Dll(), g.app->hwndMain, 0, 0);
+    SingAlongCarol(g.instance, id);
 }
 
 void PlayRandomCarol() {
@@ -124,8 +130,8 @@ void PlayRandomCarol() {
 }
 
 void RebuildCarolPortMenu() {
-    CREATEOUTPORTMENU(Dll(), &CarolPortMenu, App->hMenu, CMD_CAROL_PORT_MENU, CMD_FIRST_CAROL_PORT,
-                      App->outSeqIndex);
+    CREATEOUTPORTMENU(Dll(), &g.carolPortMenu, g.app->hMenu, CMD_CAROL_PORT_MENU,
+                      CMD_FIRST_CAROL_PORT, g.app->outSeqIndex);
 }
 
 void SetChristmasColors(bool on);
@@ -134,8 +140,8 @@ void SetChristmasColors(bool on);
 
 // Ends the program at once through the system, releasing nothing.
 [[noreturn]] void FatalError(LPCSTR text) {
-    wsprintf(App->errorText, "Fatal error -- %s -- terminating", text);
-    FatalAppExit(0, App->errorText);
+    wsprintf(g.app->errorText, "Fatal error -- %s -- terminating", text);
+    FatalAppExit(0, g.app->errorText);
 }
 
 // The pointer position of a mouse message, in screen coordinates: x in the
@@ -148,13 +154,14 @@ POINT ScreenPointOf(HWND window, LPARAM lParam) {
 
 int16_t DayFromPoint(HWND window, LPARAM lParam) {
     const POINT point = ScreenPointOf(window, lParam);
-    return DayFromScreenPoint(point.x, point.y, ScreenWidth, ScreenHeight);
+    return DayFromScreenPoint(point.x, point.y, g.screenWidth, g.screenHeight);
 }
 
 void DrawFocusFrame(HWND window);
 
 LRESULT OnPaint(HWND window, UINT, WPARAM, LPARAM) {
-    PAINTDIB(window, Picture, PicturePalette, PAINTDIB_STRETCHED, ScreenWidth, ScreenHeight);
+    PAINTDIB(window, g.picture, g.picturePalette, PAINTDIB_STRETCHED, g.screenWidth,
+             g.screenHeight);
     DrawFocusFrame(window);
     return 0;
 }
@@ -177,7 +184,7 @@ int16_t FocusDay = 0;
 bool FocusShown = false;
 
 RECT FocusCell() {
-    const DayCell cell = DayCellOf(FocusDay, ScreenWidth, ScreenHeight);
+    const DayCell cell = DayCellOf(FocusDay, g.screenWidth, g.screenHeight);
     RECT r = {cell.left, cell.top, cell.right, cell.bottom};
     return r;
 }
@@ -261,17 +268,17 @@ LRESULT OnOpenDay(HWND window, UINT, WPARAM, LPARAM lParam) {
 
 // A day's verse and carol, as a click or Enter opens it.
 void OpenDay(HWND window, int16_t index) {
-    AlbumMode = 0;
-    LoadDayVerse(Instance, VerseBase, index, VerseText, VerseRest);
+    g.albumMode = 0;
+    LoadDayVerse(g.instance, g.verseBase, index, g.verseText, g.verseRest);
     if (Dll()->portsOpen)
         PlayCarol(WORD(CAROL_FIRST_ID + index), DWORD(CarolEventCounts[index]));
-    FormatDayCaption(index, Caption);
-    MessageBox(window, VerseText, Caption, MB_OK);
+    FormatDayCaption(index, g.caption);
+    MessageBox(window, g.verseText, g.caption, MB_OK);
 }
 
 LRESULT OnPopupMenu(HWND window, UINT, WPARAM, LPARAM lParam) {
     const POINT point = ScreenPointOf(window, lParam);
-    TrackPopupMenu(PopupMenu, 0, point.x, point.y, 0, window, nullptr);
+    TrackPopupMenu(g.popupMenu, 0, point.x, point.y, 0, window, nullptr);
     return 0;
 }
 
@@ -279,16 +286,16 @@ LRESULT OnInitMenu(HWND, UINT, WPARAM, LPARAM) {
     ForgetDayCursor();
     const UINT enable = Dll()->portsOpen ? MF_ENABLED : MF_GRAYED;
     for (WORD id : {CMD_PANIC, CMD_CAROL_PORT_MENU, CMD_SEQUENCE_PORTS, CMD_PLAY_ALBUM})
-        EnableMenuItem(App->hMenu, id, MF_BYCOMMAND | enable);
-    CheckMenuItem(App->hMenu, CMD_PLAY_ALBUM, MF_BYCOMMAND | (AlbumMode ? MF_CHECKED : 0));
-    CheckMenuItem(App->hMenu, CMD_CHRISTMAS_COLORS,
-                  MF_BYCOMMAND | (ChristmasColors ? MF_CHECKED : 0));
-    CheckMenuItem(App->hMenu, CMD_SING_ALONG, MF_BYCOMMAND | (SingAlongOn() ? MF_CHECKED : 0));
+        EnableMenuItem(g.app->hMenu, id, MF_BYCOMMAND | enable);
+    CheckMenuItem(g.app->hMenu, CMD_PLAY_ALBUM, MF_BYCOMMAND | (g.albumMode ? MF_CHECKED : 0));
+    CheckMenuItem(g.app->hMenu, CMD_CHRISTMAS_COLORS,
+                  MF_BYCOMMAND | (g.christmasColors ? MF_CHECKED : 0));
+    CheckMenuItem(g.app->hMenu, CMD_SING_ALONG, MF_BYCOMMAND | (SingAlongOn() ? MF_CHECKED : 0));
     return 0;
 }
 
 LRESULT OnSongDone(HWND, UINT, WPARAM, LPARAM) {
-    if (AlbumMode)
+    if (g.albumMode)
         PlayRandomCarol();
     return 1;
 }
@@ -298,35 +305,36 @@ LRESULT OnSongDone(HWND, UINT, WPARAM, LPARAM) {
 LRESULT OnClose(HWND, UINT message, WPARAM, LPARAM) {
     if (message == WM_QUERYENDSESSION)
         return 1;
-    TERMDLL(App->hwndMain, App->hwndToolbar);
-    DestroyWindow(App->hwndMain);
+    TERMDLL(g.app->hwndMain, g.app->hwndToolbar);
+    DestroyWindow(g.app->hwndMain);
     return 0;
 }
 
 LRESULT OnDestroy(HWND window, UINT, WPARAM, LPARAM) {
     // The desktop gets its own colours back.
-    if (ChristmasColors)
+    if (g.christmasColors)
         SetChristmasColors(false);
-    WinHelp(window, App->helpFile, HELP_QUIT, 0);
+    WinHelp(window, g.app->helpFile, HELP_QUIT, 0);
     PostQuitMessage(0);
     return 0;
 }
 
 LRESULT OnPlayAlbum(HWND, UINT, WPARAM, LPARAM) {
-    AlbumMode = 1;
+    g.albumMode = 1;
     PlayRandomCarol();
     return 1;
 }
 
 LRESULT OnCarolPort(HWND, UINT, WPARAM wParam, LPARAM) {
     const WORD k = WORD(wParam - CMD_FIRST_CAROL_PORT);
-    if (k == App->outSeqIndex)
+    if (k == g.app->outSeqIndex)
         return 1;
     MFFPAUSE(Dll());
-    CheckMenuItem(App->hMenu, CMD_FIRST_CAROL_PORT + App->outSeqIndex, MF_BYCOMMAND | MF_UNCHECKED);
-    App->outSeqIndex = k;
-    CheckMenuItem(App->hMenu, CMD_FIRST_CAROL_PORT + k, MF_BYCOMMAND | MF_CHECKED);
-    AlbumMode = 0;
+    CheckMenuItem(g.app->hMenu, CMD_FIRST_CAROL_PORT + g.app->outSeqIndex,
+                  MF_BYCOMMAND | MF_UNCHECKED);
+    g.app->outSeqIndex = k;
+    CheckMenuItem(g.app->hMenu, CMD_FIRST_CAROL_PORT + k, MF_BYCOMMAND | MF_CHECKED);
+    g.albumMode = 0;
     return 1;
 }
 
@@ -334,14 +342,14 @@ LRESULT OnHelp(HWND, UINT, WPARAM wParam, LPARAM) {
     static const char kEmptyKey[] = "";
     switch (wParam) {
     case CMD_HELP_CONTENTS:
-        WinHelp(App->hwndMain, App->helpFile, HELP_INDEX, 0);
+        WinHelp(g.app->hwndMain, g.app->helpFile, HELP_INDEX, 0);
         break;
     case CMD_HELP_SEARCH:
-        WinHelp(App->hwndMain, App->helpFile, HELP_PARTIALKEY,
+        WinHelp(g.app->hwndMain, g.app->helpFile, HELP_PARTIALKEY,
                 reinterpret_cast<uintptr_t>(kEmptyKey));
         break;
     case CMD_HELP_ON_HELP:
-        WinHelp(App->hwndMain, nullptr, HELP_HELPONHELP, 0);
+        WinHelp(g.app->hwndMain, nullptr, HELP_HELPONHELP, 0);
         break;
     }
     return 0;
@@ -358,58 +366,59 @@ void SetChristmasColors(bool on) {
 }
 
 LRESULT OnChristmasColors(HWND, UINT, WPARAM, LPARAM) {
-    ChristmasColors = !ChristmasColors;
-    SetChristmasColors(ChristmasColors);
+    g.christmasColors = !g.christmasColors;
+    SetChristmasColors(g.christmasColors);
     return 1;
 }
 
 // While they are on, the Christmas colours hold only while the calendar is
 // the active program.
 LRESULT OnActivateApp(HWND, UINT, WPARAM wParam, LPARAM) {
-    if (ChristmasColors)
+    if (g.christmasColors)
         SetChristmasColors(wParam != 0);
     return 0;
 }
 
 BOOL CALLBACK SequenceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PROCSMOPDLGBOX(APP_NAME, App->hwndMain, App->hwndToolbar, App->helpFile, dialog, message,
-                          wParam, lParam, App, Dll());
+    return PROCSMOPDLGBOX(APP_NAME, g.app->hwndMain, g.app->hwndToolbar, g.app->helpFile, dialog,
+                          message, wParam, lParam, g.app, Dll());
 }
 
 LRESULT OnSequencePorts(HWND, UINT, WPARAM, LPARAM) {
     LOCKTHEDLL(Dll(), 1);
-    DialogBox(Dll()->hInstance, MAKEINTRESOURCE(SEQUENCE_DIALOG), App->hwndMain, SequenceProc);
+    DialogBox(Dll()->hInstance, MAKEINTRESOURCE(SEQUENCE_DIALOG), g.app->hwndMain, SequenceProc);
     // The sequence may have changed: its first port carries the carols.
-    AlbumMode = 0;
-    App->outSeqIndex = 0;
+    g.albumMode = 0;
+    g.app->outSeqIndex = 0;
     RebuildCarolPortMenu();
     LOCKTHEDLL(Dll(), 0);
     return 0;
 }
 
 BOOL CALLBACK PanicProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
-    return BOOL(PROCPANICDLGBOX(&PanicWords[0], &PanicWords[1], dialog, message, lParam, App));
+    return BOOL(
+        PROCPANICDLGBOX(&g.panicWords[0], &g.panicWords[1], dialog, message, lParam, g.app));
 }
 
 LRESULT OnPanic(HWND, UINT, WPARAM, LPARAM) {
     CursorDay = NO_CURSOR_DAY;
-    AlbumMode = 0;
-    DialogBox(Dll()->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), App->hwndActive, PanicProc);
+    g.albumMode = 0;
+    DialogBox(Dll()->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), g.app->hwndActive, PanicProc);
     return 0;
 }
 
 BOOL CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PROCABOUT(&About, APP_NAME, ABOUT_VERSION, ABOUT_TITLE, 0, App, dialog, message, wParam,
-                     lParam);
+    return PROCABOUT(&g.about, APP_NAME, ABOUT_VERSION, ABOUT_TITLE, 0, g.app, dialog, message,
+                     wParam, lParam);
 }
 
 LRESULT OnAbout(HWND, UINT, WPARAM, LPARAM) {
     const UINT dialog = Dll()->logPixelsX <= 96 ? ABOUT_DIALOG : ABOUT_DIALOG_LARGE;
     // Creation value 1: opened by the user.
-    if (DialogBoxParam(Dll()->hInstance, MAKEINTRESOURCE(dialog), App->hwndMain, AboutProc, 1) ==
+    if (DialogBoxParam(Dll()->hInstance, MAKEINTRESOURCE(dialog), g.app->hwndMain, AboutProc, 1) ==
         -1)
         FatalError("cannot load About screen");
-    AlbumMode = 0;
+    g.albumMode = 0;
     return 0;
 }
 
@@ -444,9 +453,9 @@ LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // The framework's registered message, sent to every top-level window.
 LRESULT OnBroadcast(HWND, UINT, WPARAM wParam, LPARAM lParam) {
     if (wParam == REGMSG_LOCK)
-        EnableWindow(App->hwndActive, win16::crack_flag(lParam));
+        EnableWindow(g.app->hwndActive, win16::crack_flag(lParam));
     else if (wParam == REGMSG_SEQCHANGED)
-        GETAPPOUTSEQ(App, 0, nullptr);
+        GETAPPOUTSEQ(g.app, 0, nullptr);
     return 1;
 }
 
@@ -463,7 +472,7 @@ LRESULT CALLBACK CalendarWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     for (const Row& row : MessageTable)
         if (row.key == message)
             return row.handler(window, message, wParam, lParam);
-    if (App && App->dllBlock && message == App->dllBlock->registeredMessage)
+    if (g.app && g.app->dllBlock && message == g.app->dllBlock->registeredMessage)
         return OnBroadcast(window, message, wParam, lParam);
     return DefWindowProc(window, message, wParam, lParam);
 }
@@ -478,10 +487,10 @@ BOOL CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
             EndDialog(dialog, 0);
             return 1;
         }
-        WelcomeRed = CreateSolidBrush(DARK_RED);
-        WelcomeGreen = CreateSolidBrush(DARK_GREEN);
+        g.welcomeRed = CreateSolidBrush(DARK_RED);
+        g.welcomeGreen = CreateSolidBrush(DARK_GREEN);
         SetWindowText(dialog, APP_NAME);
-        MODALDLGINIT(dialog, App);
+        MODALDLGINIT(dialog, g.app);
         return 1;
     case WM_CTLCOLOR: {
         const win16::CtlColor colour = win16::crack_ctlcolor(wParam, lParam);
@@ -490,7 +499,7 @@ BOOL CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         const bool red =
             GetDlgCtrlID(colour.control) == WELCOME_THANKS || colour.kind == CTLCOLOR_BTN;
         SetTextColor(colour.dc, red ? DARK_RED : WHITE);
-        return static_cast<BOOL>(win16::ctlcolor_result(WelcomeGreen));
+        return static_cast<BOOL>(win16::ctlcolor_result(g.welcomeGreen));
     }
     case WM_TIMER:
         // The posted choice stops the timer.
@@ -500,17 +509,17 @@ BOOL CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (wParam != WELCOME_WORLD_ENGLISH && wParam != WELCOME_KING_JAMES)
             return 0;
         KillTimer(dialog, WELCOME_TIMER);
-        VerseBase =
+        g.verseBase =
             wParam == WELCOME_WORLD_ENGLISH ? VERSE_BASE_WORLD_ENGLISH : VERSE_BASE_KING_JAMES;
-        MODALDLGTERM(dialog, int16_t(wParam), App);
+        MODALDLGTERM(dialog, int16_t(wParam), g.app);
         return 1;
     case WM_NCDESTROY:
-        if (WelcomeRed)
-            DeleteObject(WelcomeRed);
-        if (WelcomeGreen)
-            DeleteObject(WelcomeGreen);
-        WelcomeRed = HBRUSH();
-        WelcomeGreen = HBRUSH();
+        if (g.welcomeRed)
+            DeleteObject(g.welcomeRed);
+        if (g.welcomeGreen)
+            DeleteObject(g.welcomeGreen);
+        g.welcomeRed = HBRUSH();
+        g.welcomeGreen = HBRUSH();
         return 0;
     }
     return 0;
@@ -522,54 +531,54 @@ BOOL CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // (what was done stays done: the program ends anyway).
 bool StartUp() {
     HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, APPBLOCK_SIZE_YULECAL);
-    App = block ? static_cast<AppBlock*>(GlobalLock(block)) : nullptr;
-    if (!App)
+    g.app = block ? static_cast<AppBlock*>(GlobalLock(block)) : nullptr;
+    if (!g.app)
         return false;
-    App->dllBlock = GETDLLBLOCKADDR();
-    WAITFORDLLSTOINIT(App->dllBlock);
+    g.app->dllBlock = GETDLLBLOCKADDR();
+    WAITFORDLLSTOINIT(g.app->dllBlock);
     if (!Dll()->initOk || Dll()->locked)
         return false;
-    App->flags = APPFLAG_TRANSPORT;
-    ScreenWidth = int16_t(GetSystemMetrics(SM_CXSCREEN));
-    ScreenHeight = int16_t(GetSystemMetrics(SM_CYSCREEN));
+    g.app->flags = APPFLAG_TRANSPORT;
+    g.screenWidth = int16_t(GetSystemMetrics(SM_CXSCREEN));
+    g.screenHeight = int16_t(GetSystemMetrics(SM_CYSCREEN));
 
     HWND window = CreateWindow(APP_NAME, APP_NAME, WS_POPUP, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                               HWND(), HMENU(), Instance, nullptr);
+                               HWND(), HMENU(), g.instance, nullptr);
     if (!window)
         return false;
-    App->hwndMain = App->hwndActive = window;
-    App->hMenu = LoadMenu(Instance, CALENDAR_MENU);
-    if (!App->hMenu)
+    g.app->hwndMain = g.app->hwndActive = window;
+    g.app->hMenu = LoadMenu(g.instance, CALENDAR_MENU);
+    if (!g.app->hMenu)
         return false;
-    PopupMenu = GetSubMenu(App->hMenu, 0);
+    g.popupMenu = GetSubMenu(g.app->hMenu, 0);
 
-    GetModuleFileName(Instance, App->programDir, sizeof App->programDir);
-    GETNAME(App->programDir, PROGRAM_FILE);
-    lstrcpy(App->helpFile, App->programDir);
-    NEWEXT(App->helpFile, ".Hlp");
-    char picturePath[sizeof App->programDir];
-    lstrcpy(picturePath, App->programDir);
+    GetModuleFileName(g.instance, g.app->programDir, sizeof g.app->programDir);
+    GETNAME(g.app->programDir, PROGRAM_FILE);
+    lstrcpy(g.app->helpFile, g.app->programDir);
+    NEWEXT(g.app->helpFile, ".Hlp");
+    char picturePath[sizeof g.app->programDir];
+    lstrcpy(picturePath, g.app->programDir);
     NEWEXT(picturePath, ".Bmp");
-    if (!GETBITMAPFROMDISK(picturePath, &Picture, &PicturePalette) &&
-        !GETBITMAPFROMRESOURCE(Instance, PICTURE_CALENDAR, &Picture, &PicturePalette))
+    if (!GETBITMAPFROMDISK(picturePath, &g.picture, &g.picturePalette) &&
+        !GETBITMAPFROMRESOURCE(g.instance, PICTURE_CALENDAR, &g.picture, &g.picturePalette))
         return false;
     // The directory alone; native paths separate with '/'.
-    for (char* p = App->programDir + lstrlen(App->programDir); p > App->programDir; --p)
+    for (char* p = g.app->programDir + lstrlen(g.app->programDir); p > g.app->programDir; --p)
         if (p[-1] == '\\' || p[-1] == '/') {
             p[-1] = '\0';
             break;
         }
 
-    if (!LoadDayCursors(Instance))
+    if (!LoadDayCursors(g.instance))
         return false;
-    App->outSeqIndex =
+    g.app->outSeqIndex =
         WORD(GetPrivateProfileInt(APP_INI_SECTION, APP_INI_PORT_KEY, 0, ZYM_INI_FILE));
-    if (App->outSeqIndex >= Dll()->seqPortCount)
-        App->outSeqIndex = 0;
+    if (g.app->outSeqIndex >= Dll()->seqPortCount)
+        g.app->outSeqIndex = 0;
     RebuildCarolPortMenu();
 
     ShowWindow(window, SW_SHOWMAXIMIZED);
-    StartSingAlong(Instance, window, Dll());
+    StartSingAlong(g.instance, window, Dll());
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
     if (Dll()->midiOutPresent)
@@ -583,7 +592,7 @@ bool StartUp() {
         MessageBox(window, text, APP_NAME, MB_OK | MB_ICONSTOP);
         InvalidateRect(window, nullptr, FALSE);
     }
-    if (DialogBox(Instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0) {
+    if (DialogBox(g.instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0) {
         // A welcome cut short by the end of the session is no failure: the
         // loop takes the quit and the program ends as it always does.
         MSG quit;
@@ -596,42 +605,28 @@ bool StartUp() {
 void ShutDown() {
     // A loop ended from outside (the session closing) leaves the window:
     // it goes while the program's data is still there.
-    if (IsWindow(App->hwndMain))
-        DestroyWindow(App->hwndMain);
-    if (PicturePalette)
-        DeleteObject(PicturePalette);
-    if (Picture)
-        GlobalFree(Picture);
+    if (IsWindow(g.app->hwndMain))
+        DestroyWindow(g.app->hwndMain);
+    if (g.picturePalette)
+        DeleteObject(g.picturePalette);
+    if (g.picture)
+        GlobalFree(g.picture);
     DestroyDayCursors();
-    if (App->hMenu)
-        DestroyMenu(App->hMenu);
+    if (g.app->hMenu)
+        DestroyMenu(g.app->hMenu);
     char port[8];
-    wsprintf(port, "%i", int(App->outSeqIndex));
-    HGLOBAL block = GlobalHandle(App);
+    wsprintf(port, "%i", int(g.app->outSeqIndex));
+    HGLOBAL block = GlobalHandle(g.app);
     GlobalUnlock(block);
     GlobalFree(block);
-    App = nullptr;
+    g.app = nullptr;
     WritePrivateProfileString(APP_INI_SECTION, APP_INI_PORT_KEY, port, ZYM_INI_FILE);
 }
 
-// The program's data starts afresh with every run: a program image stays
-// loaded between the runs of one session, and its statics with it.
 void ResetProgramState(HINSTANCE instance) {
-    Instance = instance;
-    App = nullptr;
-    ScreenWidth = ScreenHeight = 0;
-    Picture = HGLOBAL();
-    PicturePalette = HPALETTE();
-    PopupMenu = CarolPortMenu = HMENU();
+    g = {};
+    g.instance = instance;
     CursorDay = NO_CURSOR_DAY;
-    AlbumMode = 1;
-    ChristmasColors = 0;
-    VerseBase = 0;
-    CarolData = nullptr;
-    VerseText[0] = VerseRest[0] = Caption[0] = '\0';
-    About = AboutState{};
-    PanicWords[0] = PanicWords[1] = 0;
-    WelcomeRed = WelcomeGreen = HBRUSH();
 }
 
 int PASCAL CalendarMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
@@ -663,7 +658,7 @@ int PASCAL CalendarMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
     while (GetMessage(&msg, HWND(), 0, 0)) {
         if (msg.message == WM_SYSCOLORCHANGE)
             CTL3DCOLORCHANGE();
-        if (!TranslateAccelerator(App->hwndMain, keys, &msg)) {
+        if (!TranslateAccelerator(g.app->hwndMain, keys, &msg)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }

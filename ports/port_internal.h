@@ -36,7 +36,6 @@ template <typename Record> void port_free_record(Record* record) {
 }
 
 // ---- library data ---------------------------------------------------------
-HINSTANCE port_instance();
 HWND port_create_hidden_window(const char* className);
 
 extern const char* const PORT_OUT_CLASS;

@@ -17,10 +17,6 @@ static HINSTANCE g_instance;
 MidiOutRecord* g_openOutputs;
 MidiInRecord* g_openInputs;
 
-HINSTANCE port_instance() {
-    return g_instance;
-}
-
 static void register_hidden_class(const char* className, WNDPROC proc) {
     WNDCLASS wc{};
     wc.style = CS_GLOBALCLASS;

@@ -4,7 +4,7 @@
 // the library.
 #include "framework/ui/random.h"
 
-#include <ctime>
+#include <win16/kernel.h>
 
 namespace {
 DWORD g_state = 1;
@@ -19,14 +19,16 @@ WORD zym_random_draw() {
     return static_cast<WORD>((g_state >> 16) & 0x7FFF);
 }
 
-// Seeds from the wall-clock time in whole seconds on every call (not the
+// Seeds from the time of day in whole seconds on every call (not the
 // session clock, which starts at the same value in every run and would give
-// album play the same order each time). Calls within one second give the
-// same subscript; album play draws once per song.
+// album play the same order each time; on the virtual clock the time of day
+// is the session's, so that a test picks the carol by the second it plays
+// at). Calls within one second give the same subscript; album play draws
+// once per song.
 int16_t GETRANDOMSUBSCRIPT(int16_t n) {
     if (n <= 0) {
         return 0;
     }
-    zym_random_seed(static_cast<WORD>(static_cast<uint64_t>(std::time(nullptr)) & 0xFFFF));
+    zym_random_seed(static_cast<WORD>(time_of_day_seconds() & 0xFFFF));
     return static_cast<int16_t>(zym_random_draw() % n);
 }

@@ -758,7 +758,3 @@ bool zym_register_toolbar_class(HINSTANCE instance) {
     wc.lpszClassName = ZYM_TOOLBAR_CLASS;
     return RegisterClass(&wc) != 0;
 }
-
-void zym_unregister_toolbar_class(HINSTANCE instance) {
-    UnregisterClass(ZYM_TOOLBAR_CLASS, instance);
-}

@@ -94,6 +94,3 @@ struct ToolButton {
 static_assert(sizeof(ToolButton) == 6);
 
 extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The class is registered by the library entry (player_imports.h).
-void zym_unregister_toolbar_class(HINSTANCE instance);

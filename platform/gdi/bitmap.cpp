@@ -60,12 +60,6 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
     return add_bitmap(b);
 }
 
-HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
-    if (!bm)
-        return HBITMAP{};
-    return CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
-}
-
 HBITMAP CreateCompatibleBitmap(HDC handle, int width, int height) {
     auto dc = find_dc(handle);
     if (!dc)
@@ -101,15 +95,4 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, void* bits) {
         written += stride;
     }
     return written;
-}
-
-LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
-    auto b = find_bitmap(static_cast<uint16_t>(bitmap));
-    if (!b || !bits)
-        return 0;
-    int stride = row_bytes(*b);
-    size_t rows =
-        std::min<size_t>(size / static_cast<size_t>(stride), static_cast<size_t>(b->height));
-    set_bits(*b, static_cast<const uint8_t*>(bits), rows * static_cast<size_t>(stride));
-    return static_cast<LONG>(rows * static_cast<size_t>(stride));
 }

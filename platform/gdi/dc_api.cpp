@@ -42,11 +42,6 @@ int set_mode(HDC handle, int DcState::*field, int mode, bool known) {
     return old;
 }
 
-int get_mode(HDC handle, int DcState::*field) {
-    auto dc = find_dc(handle);
-    return dc ? dc->state.*field : 0;
-}
-
 // The origins of a DC answer their x and y packed as Win16 does, 0 for a bad
 // DC; a setter answers the old origin.
 DWORD set_origin(HDC handle, int DcState::*x_field, int DcState::*y_field, int x, int y) {
@@ -57,11 +52,6 @@ DWORD set_origin(HDC handle, int DcState::*x_field, int DcState::*y_field, int x
     dc->state.*x_field = x;
     dc->state.*y_field = y;
     return old;
-}
-
-DWORD get_origin(HDC handle, int DcState::*x_field, int DcState::*y_field) {
-    auto dc = find_dc(handle);
-    return dc ? win16::point_dword(dc->state.*x_field, dc->state.*y_field) : 0;
 }
 
 } // namespace
@@ -170,45 +160,13 @@ DWORD SetWindowOrg(HDC handle, int x, int y) {
     return set_origin(handle, &DcState::window_org_x, &DcState::window_org_y, x, y);
 }
 
-DWORD GetWindowOrg(HDC handle) {
-    return get_origin(handle, &DcState::window_org_x, &DcState::window_org_y);
-}
-
 DWORD SetViewportOrg(HDC handle, int x, int y) {
     return set_origin(handle, &DcState::viewport_org_x, &DcState::viewport_org_y, x, y);
-}
-
-DWORD GetViewportOrg(HDC handle) {
-    return get_origin(handle, &DcState::viewport_org_x, &DcState::viewport_org_y);
 }
 
 DWORD GetDCOrg(HDC handle) {
     auto dc = find_dc(handle);
     return dc ? win16::point_dword(dc->origin_x, dc->origin_y) : 0;
-}
-
-BOOL DPtoLP(HDC handle, POINT* points, int count) {
-    auto dc = find_dc(handle);
-    if (!dc || (!points && count > 0))
-        return FALSE;
-    // Device points here are relative to the DC's own origin, as Win16
-    // gives them for a window's DC.
-    for (int i = 0; i < count; ++i) {
-        points[i].x = static_cast<int16_t>(dc->to_logical_x(points[i].x + dc->origin_x));
-        points[i].y = static_cast<int16_t>(dc->to_logical_y(points[i].y + dc->origin_y));
-    }
-    return TRUE;
-}
-
-BOOL LPtoDP(HDC handle, POINT* points, int count) {
-    auto dc = find_dc(handle);
-    if (!dc || (!points && count > 0))
-        return FALSE;
-    for (int i = 0; i < count; ++i) {
-        points[i].x = static_cast<int16_t>(dc->to_device_x(points[i].x) - dc->origin_x);
-        points[i].y = static_cast<int16_t>(dc->to_device_y(points[i].y) - dc->origin_y);
-    }
-    return TRUE;
 }
 
 int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
@@ -279,26 +237,12 @@ BOOL PtVisible(HDC handle, int x, int y) {
     return FALSE;
 }
 
-BOOL RectVisible(HDC handle, const RECT* rect) {
-    auto dc = find_dc(handle);
-    if (!dc || !rect)
-        return FALSE;
-    DeviceRect r = normalized(dc->to_device(rect->left, rect->top, rect->right, rect->bottom));
-    return intersect(dc->clip(), r).empty() ? FALSE : TRUE;
-}
-
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     auto rgn = std::make_shared<Region>();
     rgn->rect = normalized(DeviceRect{left, top, right, bottom});
     if (rgn->rect.empty())
         rgn->rect = DeviceRect{};
     return HRGN{add_object(rgn)};
-}
-
-HRGN CreateRectRgnIndirect(const RECT* rect) {
-    if (!rect)
-        return HRGN{};
-    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
 void SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
@@ -333,12 +277,6 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     return HPEN{add_object(pen)};
 }
 
-HPEN CreatePenIndirect(const LOGPEN* pen) {
-    if (!pen)
-        return HPEN{};
-    return CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor);
-}
-
 HBRUSH CreateSolidBrush(COLORREF color) {
     return HBRUSH{add_object(make_solid_brush(color))};
 }
@@ -354,23 +292,6 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
         return HBRUSH{};
     auto brush = make_pattern_brush(*bmp, static_cast<uint16_t>(bitmap));
     return brush ? HBRUSH{add_object(brush)} : HBRUSH{};
-}
-
-HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
-    if (!lb)
-        return HBRUSH{};
-    switch (lb->lbStyle) {
-    case BS_SOLID:
-        return CreateSolidBrush(lb->lbColor);
-    case BS_NULL:
-        return HBRUSH{static_cast<uint16_t>(handle_of(stock_object(NULL_BRUSH)))};
-    case BS_HATCHED:
-        return CreateHatchBrush(lb->lbHatch, lb->lbColor);
-    case BS_PATTERN:
-        return CreatePatternBrush(HBITMAP{static_cast<uint16_t>(lb->lbHatch)});
-    default:
-        return HBRUSH{};
-    }
 }
 
 HGDIOBJ GetStockObject(int object) {
@@ -465,12 +386,6 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
     }
 }
 
-BOOL UnrealizeObject(HGDIOBJ object) {
-    // Brushes are realised afresh at each use, so a new brush origin always
-    // takes effect; nothing to reset.
-    return find_object(static_cast<uint16_t>(object)) ? TRUE : FALSE;
-}
-
 #define DC_ATTRIBUTE(type, setter, getter, field, fail)                                            \
     type setter(HDC handle, type value) {                                                          \
         auto dc = find_dc(handle);                                                                 \
@@ -493,45 +408,14 @@ int SetBkMode(HDC handle, int mode) {
     return set_mode(handle, &DcState::bk_mode, mode, mode == OPAQUE || mode == TRANSPARENT);
 }
 
-int GetBkMode(HDC handle) {
-    return get_mode(handle, &DcState::bk_mode);
-}
-
 int SetROP2(HDC handle, int rop2) {
     return set_mode(handle, &DcState::rop2, rop2, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
-}
-
-int GetROP2(HDC handle) {
-    return get_mode(handle, &DcState::rop2);
 }
 
 DWORD SetBrushOrg(HDC handle, int x, int y) {
     return set_origin(handle, &DcState::brush_org_x, &DcState::brush_org_y, x & 7, y & 7);
 }
 
-DWORD GetBrushOrg(HDC handle) {
-    return get_origin(handle, &DcState::brush_org_x, &DcState::brush_org_y);
-}
-
 int SetStretchBltMode(HDC handle, int mode) {
     return set_mode(handle, &DcState::stretch_mode, mode, mode >= BLACKONWHITE && mode <= 4);
-}
-
-int GetStretchBltMode(HDC handle) {
-    return get_mode(handle, &DcState::stretch_mode);
-}
-
-int SetPolyFillMode(HDC handle, int mode) {
-    return set_mode(handle, &DcState::poly_fill_mode, mode, mode == ALTERNATE || mode == WINDING);
-}
-
-int GetPolyFillMode(HDC handle) {
-    return get_mode(handle, &DcState::poly_fill_mode);
-}
-
-COLORREF GetNearestColor(HDC handle, COLORREF color) {
-    auto dc = find_dc(handle);
-    if (!dc)
-        return CLR_INVALID;
-    return colorref_from_pixel(dc->device_pixel(color));
 }

@@ -288,7 +288,7 @@ int set_dib_bits(HDC handle, HBITMAP bitmap, UINT start_scan, UINT scan_count,
 
 namespace {
 
-// The colours GetDIBits writes for 4- and 8-bit DIBs of a true-colour
+// The colours get_dib_bits writes for 4- and 8-bit DIBs of a true-colour
 // bitmap: the 16 standard colours, and a 6 x 6 x 6 cube with a grey ramp.
 std::vector<uint32_t> output_palette(int bit_count) {
     std::vector<uint32_t> p;
@@ -429,11 +429,6 @@ std::span<const uint8_t> readable(const void* p) {
     return {extent->data(), extent->size()};
 }
 
-std::span<uint8_t> writable(void* p) {
-    auto extent = env::global_extent(p);
-    return extent ? *extent : std::span<uint8_t>{};
-}
-
 } // namespace
 
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int src_x, int src_y, int src_width,
@@ -454,29 +449,6 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int src_x, in
         return 0;
     return set_dib_bits_to_device(dc, x, y, width, height, src_x, src_y, start_scan, scan_count,
                                   bits_bytes, info_bytes, usage);
-}
-
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start_scan, UINT scan_count, const void* bits,
-              const BITMAPINFO* info, UINT usage) {
-    auto info_bytes = readable(info);
-    auto bits_bytes = readable(bits);
-    if (info_bytes.empty() || bits_bytes.empty())
-        return 0;
-    return set_dib_bits(dc, bitmap, start_scan, scan_count, bits_bytes, info_bytes, usage);
-}
-
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start_scan, UINT scan_count, void* bits,
-              BITMAPINFO* info, UINT usage) {
-    auto info_bytes = writable(info);
-    if (info_bytes.empty())
-        return 0;
-    std::span<uint8_t> bits_bytes;
-    if (bits) {
-        bits_bytes = writable(bits);
-        if (bits_bytes.empty())
-            return 0;
-    }
-    return get_dib_bits(dc, bitmap, start_scan, scan_count, bits_bytes, info_bytes, usage);
 }
 
 HBITMAP CreateDIBitmap(HDC handle, const BITMAPINFOHEADER* header, DWORD init, const void* bits,

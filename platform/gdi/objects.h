@@ -101,14 +101,8 @@ template <typename T> std::shared_ptr<T> find_as(uint16_t handle, ObjectKind kin
     return std::static_pointer_cast<T>(object);
 }
 
-inline std::shared_ptr<Pen> find_pen(uint16_t h) {
-    return find_as<Pen>(h, ObjectKind::Pen);
-}
 inline std::shared_ptr<Brush> find_brush(uint16_t h) {
     return find_as<Brush>(h, ObjectKind::Brush);
-}
-inline std::shared_ptr<Font> find_font(uint16_t h) {
-    return find_as<Font>(h, ObjectKind::Font);
 }
 inline std::shared_ptr<Bitmap> find_bitmap(uint16_t h) {
     return find_as<Bitmap>(h, ObjectKind::Bitmap);

@@ -36,9 +36,6 @@ constexpr bool rop_uses_source(uint8_t code) {
 constexpr bool rop_uses_pattern(uint8_t code) {
     return (((code >> 4) ^ code) & 0x0F) != 0;
 }
-constexpr bool rop_uses_dest(uint8_t code) {
-    return (((code >> 1) ^ code) & 0x55) != 0;
-}
 
 // The ternary code of a binary operation R2_BLACK (1) .. R2_WHITE (16).
 constexpr uint8_t rop3_of_rop2(int rop2) {

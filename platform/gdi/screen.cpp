@@ -127,20 +127,6 @@ HDC create_window_dc(const WindowDcGeometry& geometry) {
     return HDC{dc->handle};
 }
 
-bool set_window_dc_geometry(HDC handle, const WindowDcGeometry& geometry) {
-    auto dc = find_window_dc(handle);
-    if (!dc)
-        return false;
-    dc->window = geometry.window;
-    dc->origin_x = geometry.origin_x;
-    dc->origin_y = geometry.origin_y;
-    dc->window_clip = window_clip_of(geometry);
-    dc->state.app_clip.reset();
-    for (auto& s : dc->saved)
-        s.app_clip.reset();
-    return true;
-}
-
 bool release_window_dc(HDC handle) {
     auto dc = find_window_dc(handle);
     if (!dc)

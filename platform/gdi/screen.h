@@ -34,9 +34,6 @@
 //  - The DC starts with the default state (stock black pen, white brush,
 //    system font, black text on white, opaque, R2_COPYPEN, default palette,
 //    window and viewport origins 0).
-//  - set_window_dc_geometry() moves or re-clips a live window DC (a window
-//    that moved while a class or own DC stayed selected); the application's
-//    own clip (IntersectClipRect...) is reset.
 //  - release_window_dc() ends it (ReleaseDC, EndPaint); it returns false for
 //    a handle that is not a live window DC (a memory DC is refused: the
 //    application frees those with DeleteDC). DeleteDC refuses window DCs.
@@ -79,7 +76,6 @@ struct WindowDcGeometry {
 
 // 0 when no handle is left.
 HDC create_window_dc(const WindowDcGeometry& geometry);
-bool set_window_dc_geometry(HDC dc, const WindowDcGeometry& geometry);
 bool release_window_dc(HDC dc);
 HWND window_of_dc(HDC dc);
 

@@ -411,18 +411,6 @@ DWORD MoveTo(HDC handle, int x, int y) {
     return old;
 }
 
-BOOL MoveToEx(HDC handle, int x, int y, POINT* previous) {
-    auto dc = find_dc(handle);
-    if (!dc)
-        return FALSE;
-    if (previous)
-        *previous =
-            POINT{static_cast<int16_t>(dc->state.pos_x), static_cast<int16_t>(dc->state.pos_y)};
-    dc->state.pos_x = x;
-    dc->state.pos_y = y;
-    return TRUE;
-}
-
 DWORD GetCurrentPosition(HDC handle) {
     auto dc = find_dc(handle);
     return dc ? win16::point_dword(dc->state.pos_x, dc->state.pos_y) : 0;

@@ -275,5 +275,4 @@ HGLOBAL GlobalHandle(const void* pointer) {
     return HGLOBAL(block->handle);
 }
 
-void LockSegment(UINT) {}
 void UnlockSegment(UINT) {}

@@ -350,11 +350,6 @@ void release_task_modules(Task* task) {
         release_modules(closure);
 }
 
-const Win16ModuleDescriptor* module_descriptor(HINSTANCE handle) {
-    Module* m = module_from_handle(handle);
-    return m ? m->descriptor : nullptr;
-}
-
 HMODULE module_of(HINSTANCE handle) {
     Module* m = module_from_handle(handle);
     return m ? m->handle : HMODULE();

@@ -12,7 +12,6 @@ class Task;
 
 // The descriptor of the module an instance or module handle names; null for
 // anything else.
-const Win16ModuleDescriptor* module_descriptor(HINSTANCE instance_or_module);
 // The module handle of an instance or module handle (0 for anything else).
 HMODULE module_of(HINSTANCE instance_or_module);
 // The module name ("ZYMCORE"), empty for an unknown handle.

@@ -223,10 +223,6 @@ const std::string& task_name(const Task* task) {
     return task ? task->name : none;
 }
 
-HINSTANCE task_instance(const Task* task) {
-    return task ? task->instance : HINSTANCE();
-}
-
 HTASK start_task(std::string name, HINSTANCE instance, std::function<int()> body) {
     boot_session();
     Scheduler& s = sched();
@@ -391,13 +387,6 @@ std::optional<int> wait_for_task(HTASK handle) {
     if (!task)
         return std::nullopt;
     s.ended.wait(lock, [&] { return task->state == Task::State::Ended; });
-    return task->exit_code;
-}
-
-std::optional<int> task_exit_code(const Task* task) {
-    if (!task)
-        return std::nullopt;
-    std::lock_guard lock(sched().mutex);
     return task->exit_code;
 }
 

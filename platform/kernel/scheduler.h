@@ -35,7 +35,6 @@ HTASK task_handle(const Task* task);
 Task* find_task(HTASK task);
 const std::string& task_name(const Task* task);
 // The instance the task runs (its program's instance), 0 for a bare task.
-HINSTANCE task_instance(const Task* task);
 
 // Starts body as a new task on a thread of its own; the body runs holding
 // the system lock, and the task ends when it returns (its result is the
@@ -107,7 +106,6 @@ bool wait_until_idle(std::chrono::milliseconds timeout = std::chrono::seconds(10
 // use the code kept by the caller of start_task).
 std::optional<int> wait_for_task(HTASK task);
 // Exit code of an ended task, kept for the session.
-std::optional<int> task_exit_code(const Task* task);
 
 size_t live_task_count();
 // Blocks the calling non-task thread until no task lives.

@@ -60,7 +60,6 @@ class InputParser {
 public:
     void feed(uint8_t byte, InputEvents& events);
     void reset();
-    bool in_sysex() const { return m_in_sysex; }
 
 private:
     uint8_t m_status = 0;

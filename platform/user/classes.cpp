@@ -173,37 +173,6 @@ WORD GetClassWord(HWND hwnd, int offset) {
     }
 }
 
-WORD SetClassWord(HWND hwnd, int offset, WORD value) {
-    WindowClass* c = class_of(hwnd);
-    if (!c)
-        return 0;
-    WORD old = GetClassWord(hwnd, offset);
-    if (offset >= 0) {
-        if (offset + 2 > c->class_extra)
-            return 0;
-        c->extra[offset] = static_cast<uint8_t>(value & 0xFF);
-        c->extra[offset + 1] = static_cast<uint8_t>(value >> 8);
-        return old;
-    }
-    switch (offset) {
-    case GCW_HBRBACKGROUND:
-        c->background = HBRUSH(value);
-        break;
-    case GCW_HCURSOR:
-        c->cursor = HCURSOR(value);
-        break;
-    case GCW_HICON:
-        c->icon = HICON(value);
-        break;
-    case GCW_STYLE:
-        c->style = value;
-        break;
-    default:
-        return 0;
-    }
-    return old;
-}
-
 LONG GetClassLong(HWND hwnd, int offset) {
     WindowClass* c = class_of(hwnd);
     if (!c)
@@ -219,17 +188,6 @@ LONG GetClassLong(HWND hwnd, int offset) {
         return static_cast<LONG>(v);
     }
     return GetClassWord(hwnd, offset);
-}
-
-LONG SetClassLong(HWND hwnd, int offset, LONG value) {
-    WindowClass* c = class_of(hwnd);
-    if (!c || offset < 0 || offset + 4 > c->class_extra)
-        return 0;
-    LONG old = GetClassLong(hwnd, offset);
-    for (int i = 0; i < 4; ++i)
-        c->extra[offset + i] =
-            static_cast<uint8_t>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
-    return old;
 }
 
 } // extern "C"

@@ -322,36 +322,6 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     return HICON(from_resource(instance, name, true));
 }
 
-HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int width, int height,
-                     const void* andMask, const void* xorMask) {
-    if (!andMask || !xorMask)
-        return HCURSOR();
-    Shape s;
-    // Win16 mask rows are padded to whole words.
-    int stride = ((width + 15) / 16) * 2;
-    if (!decode_masks(s.image, width, height, stride, static_cast<const uint8_t*>(andMask),
-                      static_cast<const uint8_t*>(xorMask)))
-        return HCURSOR();
-    s.image.hot_x = std::clamp(xHotSpot, 0, width - 1);
-    s.image.hot_y = std::clamp(yHotSpot, 0, height - 1);
-    return HCURSOR(add_shape(std::move(s)));
-}
-
-HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bitsPixel, const void* andMask,
-                 const void* xorMask) {
-    if (!andMask || !xorMask || planes != 1 || bitsPixel != 1)
-        return HICON();
-    Shape s;
-    s.icon = true;
-    int stride = ((width + 15) / 16) * 2;
-    if (!decode_masks(s.image, width, height, stride, static_cast<const uint8_t*>(andMask),
-                      static_cast<const uint8_t*>(xorMask)))
-        return HICON();
-    s.image.hot_x = width / 2;
-    s.image.hot_y = height / 2;
-    return HICON(add_shape(std::move(s)));
-}
-
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old(g_current);
     uint16_t next = (cursor && shapes().find(cursor.value)) ? cursor.value : 0;
@@ -392,21 +362,6 @@ BOOL DestroyCursor(HCURSOR cursor) {
         refresh_screen_cursor();
     }
     return shapes().remove(cursor.value) ? TRUE : FALSE;
-}
-
-BOOL DestroyIcon(HICON icon) {
-    Shape* s = shapes().find(icon.value);
-    if (!s || !s->icon)
-        return FALSE;
-    for (auto& [key, h] : loaded())
-        if (h == icon.value && key.first == 0)
-            return TRUE;
-    for (auto it = loaded().begin(); it != loaded().end(); ++it)
-        if (it->second == icon.value) {
-            loaded().erase(it);
-            break;
-        }
-    return shapes().remove(icon.value) ? TRUE : FALSE;
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {

@@ -83,14 +83,6 @@ void ensure_window_manager() {
     register_standard_classes();
 }
 
-void screen_resized(int width, int height) {
-    Window* d = state().desktop;
-    if (!d)
-        return;
-    d->rect = d->client = {0, 0, width, height};
-    invalidate_everything();
-}
-
 void end_session_now(const std::vector<HWND>& tops) {
     for (HWND h : tops)
         if (IsWindow(h))

@@ -16,9 +16,6 @@ void ensure_window_manager();
 // closed (tasks waiting for its answers get 0).
 void end_task_queue(kb::Task* task);
 
-// The screen changed its logical size.
-void screen_resized(int width, int height);
-
 // The end of the session, once WM_QUERYENDSESSION was asked: WM_ENDSESSION
 // to the windows, then every task is told to quit.
 void end_session_now(const std::vector<HWND>& top_level);

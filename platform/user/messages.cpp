@@ -84,11 +84,6 @@ RegisteredMessages& registered() {
 
 } // namespace
 
-bool peek_without_yield(MSG* msg) {
-    MessageQueue* q = current_queue();
-    return q && find_message(*q, msg, HWND(), 0, 0, false);
-}
-
 void wait_for_messages(MessageQueue& q) {
     kb::wait(next_timer_deadline(q));
 }
@@ -251,11 +246,6 @@ DWORD GetMessagePos() {
 LONG GetMessageTime() {
     MessageQueue* q = current_queue();
     return q ? static_cast<LONG>(q->last_time) : 0;
-}
-
-BOOL GetInputState() {
-    MessageQueue* q = current_queue();
-    return q && has_input_for(*q);
 }
 
 UINT RegisterWindowMessage(LPCSTR name) {

@@ -249,13 +249,6 @@ MessageQueue* posting_queue_now(HWND hwnd) {
     return g_window_queues[hwnd.value].load();
 }
 
-std::shared_ptr<MessageQueue> posting_queue(HWND hwnd) {
-    auto& m = posting_map();
-    std::lock_guard lock(m.mutex);
-    auto it = m.queues.find(hwnd.value);
-    return it == m.queues.end() ? nullptr : it->second.queue;
-}
-
 bool post_to_queue(MessageQueue& queue, const MSG& msg) {
     if (!queue.alive.load())
         return false;
@@ -338,10 +331,6 @@ LRESULT send_to_other_task(Window* target, UINT message, WPARAM wParam, LPARAM l
         kb::wait(std::nullopt);
     }
     return sm.result;
-}
-
-void wake_task(kb::Task* task) {
-    kb::wake(task);
 }
 
 } // namespace win16::user

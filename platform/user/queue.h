@@ -93,7 +93,6 @@ std::vector<std::shared_ptr<MessageQueue>> live_queues();
 void register_window_queue(HWND hwnd, std::shared_ptr<MessageQueue> queue, bool top_level);
 std::vector<std::pair<HWND, std::shared_ptr<MessageQueue>>> top_level_posting_queues();
 void unregister_window_queue(HWND hwnd);
-std::shared_ptr<MessageQueue> posting_queue(HWND hwnd);
 
 // Appends to the posted messages (any thread, interrupt time too) and wakes
 // the task; false when the task has ended or its queue is full.
@@ -114,8 +113,5 @@ bool answer_incoming_sends(MessageQueue& queue);
 
 // Sends to a window of another task and waits, answering sends meanwhile.
 LRESULT send_to_other_task(Window* target, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Wakes every task (windows changed so that painting or input moved).
-void wake_task(kb::Task* task);
 
 } // namespace win16::user

@@ -169,35 +169,10 @@ void MessageBeep(UINT) {
     screen_beep();
 }
 
-void ExitWindows(DWORD, UINT) {
-    // Asks every top-level window, then ends the session if all agree.
-    std::vector<HWND> tops;
-    for (Window* w : top_level_windows())
-        tops.push_back(w->hwnd);
-    for (HWND h : tops)
-        if (IsWindow(h) && !SendMessage(h, WM_QUERYENDSESSION, 0, 0)) {
-            for (HWND g : tops)
-                if (IsWindow(g))
-                    SendMessage(g, WM_ENDSESSION, FALSE, 0);
-            return;
-        }
-    end_session_now(tops);
-}
-
 void SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     if (rect)
         *rect = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top),
                      static_cast<int16_t>(right), static_cast<int16_t>(bottom)};
-}
-
-void SetRectEmpty(LPRECT rect) {
-    if (rect)
-        *rect = RECT{};
-}
-
-void CopyRect(LPRECT dst, LPCRECT src) {
-    if (dst && src)
-        *dst = *src;
 }
 
 BOOL IsRectEmpty(LPCRECT rect) {
@@ -229,25 +204,6 @@ BOOL IntersectRect(LPRECT dst, LPCRECT a, LPCRECT b) {
     }
     *dst = r;
     return TRUE;
-}
-
-BOOL UnionRect(LPRECT dst, LPCRECT a, LPCRECT b) {
-    if (!dst || !a || !b)
-        return FALSE;
-    if (IsRectEmpty(a)) {
-        *dst = IsRectEmpty(b) ? RECT{} : *b;
-    } else if (IsRectEmpty(b)) {
-        *dst = *a;
-    } else {
-        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
-                    std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
-    }
-    return !IsRectEmpty(dst);
-}
-
-BOOL EqualRect(LPCRECT a, LPCRECT b) {
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-           a->bottom == b->bottom;
 }
 
 } // extern "C"

@@ -198,8 +198,5 @@ BOOL KillTimer(HWND hwnd, UINT id) {
 DWORD GetTickCount() {
     return kb::now_ms();
 }
-DWORD GetCurrentTime() {
-    return kb::now_ms();
-}
 
 } // extern "C"

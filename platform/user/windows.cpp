@@ -410,11 +410,6 @@ LONG SetWindowLong(HWND hwnd, int offset, LONG value) {
     return old;
 }
 
-WNDPROC GetWindowProc(HWND hwnd) {
-    Window* w = find_window(hwnd);
-    return w ? w->proc : nullptr;
-}
-
 WNDPROC SubclassWindow(HWND hwnd, WNDPROC proc) {
     Window* w = find_window(hwnd);
     if (!w || !proc)
@@ -450,34 +445,6 @@ HWND GetParent(HWND hwnd) {
     return w->owner ? w->owner->hwnd : HWND();
 }
 
-HWND SetParent(HWND child, HWND newParent) {
-    Window* w = find_window(child);
-    if (!w || w == state().desktop)
-        return HWND();
-    Window* p = newParent ? find_window(newParent) : state().desktop;
-    if (!p || p == w || is_descendant(w, p))
-        return HWND();
-    HWND old = w->parent->hwnd;
-    bool shown = w->visible();
-    if (shown)
-        ShowWindow(child, SW_HIDE);
-    auto origin = [](Window* of) {
-        return of == state().desktop ? std::pair{0, 0} : std::pair{of->client.left, of->client.top};
-    };
-    auto [ox, oy] = origin(w->parent);
-    unlink_child(w);
-    w->parent = p;
-    if (p != state().desktop)
-        w->style |= WS_CHILD;
-    link_child(p, w);
-    auto [nx, ny] = origin(p);
-    offset_window_tree(w, nx - ox, ny - oy);
-    register_window_queue(child, w->queue, p == state().desktop);
-    if (shown)
-        ShowWindow(child, SW_SHOW);
-    return old;
-}
-
 HWND GetWindow(HWND hwnd, UINT cmd) {
     Window* w = find_window(hwnd);
     if (!w)
@@ -502,15 +469,6 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     default:
         return HWND();
     }
-}
-
-HWND GetTopWindow(HWND hwnd) {
-    Window* w = hwnd ? find_window(hwnd) : state().desktop;
-    return (w && !w->children.empty()) ? w->children.front()->hwnd : HWND();
-}
-
-HWND GetNextWindow(HWND hwnd, UINT cmd) {
-    return GetWindow(hwnd, cmd);
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -567,11 +525,6 @@ BOOL IsWindowEnabled(HWND hwnd) {
     return w && w->enabled() ? TRUE : FALSE;
 }
 
-HWND GetDesktopWindow() {
-    ensure_window_manager();
-    return state().desktop ? state().desktop->hwnd : HWND();
-}
-
 HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     for (Window* w : top_level_windows())
         if (!w->destroying && find_enum(w, className, windowName))
@@ -585,21 +538,6 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     std::vector<HWND> list;
     for (Window* w : top_level_windows())
         list.push_back(w->hwnd);
-    for (HWND h : list)
-        if (find_window(h) && !proc(h, lParam))
-            return FALSE;
-    return TRUE;
-}
-
-BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
-    Window* p = find_window(parent);
-    if (!p || !proc)
-        return FALSE;
-    std::vector<Window*> all;
-    collect_tree(p, all);
-    std::vector<HWND> list;
-    for (size_t i = 1; i < all.size(); ++i)
-        list.push_back(all[i]->hwnd);
     for (HWND h : list)
         if (find_window(h) && !proc(h, lParam))
             return FALSE;

@@ -2,6 +2,8 @@
 // on the built-in port, its keys and toolbar pause and rewind, a file dropped
 // on it replaces the song.
 #include "core_session.h"
+#include "songs.h"
+#include "tests/support/screenshots.h"
 
 #include "calendar/singalong.h"
 #include "framework/ui/setup_dialogs.h"
@@ -10,8 +12,6 @@
 #include "help/help_file.h"
 #include "player/zymplay.h"
 #include "ports/zymport.h"
-
-#include "tests/support/screenshots.h"
 
 #include <win16/user.h>
 
@@ -27,36 +27,6 @@ namespace core_test {
 namespace {
 
 using win16::testing::WindowInfo;
-
-void put_be(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) {
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
-// A format-1 file of two tracks: a tempo track and `notes` notes on
-// channel `channel`, a quarter note each at 480 ticks.
-std::vector<uint8_t> song(int notes, uint8_t channel, uint8_t first_key) {
-    std::vector<uint8_t> tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
-    std::vector<uint8_t> music;
-    for (int i = 0; i < notes; ++i) {
-        const uint8_t key = static_cast<uint8_t>(first_key + i);
-        music.insert(music.end(), {0x00, static_cast<uint8_t>(0x90 | channel), key, 0x60});
-        music.insert(music.end(), {0x83, 0x60, static_cast<uint8_t>(0x80 | channel), key, 0x40});
-    }
-    music.insert(music.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> b = {'M', 'T', 'h', 'd'};
-    put_be(b, 6, 4);
-    put_be(b, 1, 2);
-    put_be(b, 2, 2);
-    put_be(b, 480, 2);
-    for (const auto& track : {tempo, music}) {
-        b.insert(b.end(), {'M', 'T', 'r', 'k'});
-        put_be(b, static_cast<uint32_t>(track.size()), 4);
-        b.insert(b.end(), track.begin(), track.end());
-    }
-    return b;
-}
 
 class Zymplay : public CoreSession {
 protected:
@@ -555,31 +525,6 @@ TEST_F(Zymplay, HasAMenuBarWithTheMidiMenuAndTheToolbarUnderIt) {
         return 0;
     });
     session().run_until_idle();
-}
-
-TEST_F(Zymplay, Screenshots) {
-    // For people to look at (tests/support/screenshots.h says where).
-    const std::string out = screenshot_dir();
-    boot();
-    start_client("watcher");
-    const std::string first = write_song("carol.mid", song(8, 3, 60));
-    for (const char* dpi : {"96", "120"}) {
-        session().run_task([&] { return WriteProfileString("Desktop", "LogPixels", dpi); });
-        ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-        advance_ms(500);
-        EXPECT_TRUE(session().screenshot(out + "/zymplay-" + dpi + ".png"));
-        // With its MIDI menu open from the menu bar.
-        session().key_with(VK_MENU, 'M');
-        EXPECT_TRUE(session().screenshot(out + "/zymplay-menu-" + dpi + ".png"));
-        session().key(VK_ESCAPE);
-        session().key(VK_ESCAPE);
-        const HWND player = session().find("", "MIDI Player");
-        session().run_task([&] {
-            PostMessage(player, WM_CLOSE, 0, 0);
-            return 0;
-        });
-        session().run_until_idle();
-    }
 }
 
 // A karaoke file of our own: a tempo track, a words track with its @

@@ -11,15 +11,15 @@
 // window's client area, or (0, 0) of a memory DC's bitmap).
 //
 // Device-independent bitmaps: the calls that read a BITMAPINFO and pixel
-// rows (StretchDIBits, SetDIBitsToDevice, SetDIBits, CreateDIBitmap) and
-// GetDIBits, which writes them, take each pointer's size from the global
-// memory block that contains it (GlobalHandle, GlobalSize): from the pointer
-// to the end of its block. A header, colour table or set of rows that does
-// not fit there is refused (the call returns 0 and nothing is drawn), and a
-// pointer that lies in no global block is refused as well, since nothing
-// bounds it. Packed DIBs (header, colours and rows in one block, as .BMP
-// resources and pictures are kept) work as they are. Bitmap resources
-// (RT_BITMAP) are packed DIBs; LoadBitmap bounds them by their resource size.
+// rows (StretchDIBits, SetDIBitsToDevice, CreateDIBitmap) take each
+// pointer's size from the global memory block that contains it
+// (GlobalHandle, GlobalSize): from the pointer to the end of its block. A
+// header, colour table or set of rows that does not fit there is refused
+// (the call returns 0 and nothing is drawn), and a pointer that lies in no
+// global block is refused as well, since nothing bounds it. Packed DIBs
+// (header, colours and rows in one block, as .BMP resources and pictures are
+// kept) work as they are. Bitmap resources (RT_BITMAP) are packed DIBs;
+// LoadBitmap bounds them by their resource size.
 //
 // Fonts: faces are found with fontconfig and drawn with FreeType. The Win16
 // face names "MS Sans Serif", "System", "Helv" and an empty name map to the
@@ -401,12 +401,8 @@ int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved); // saved < 0: relative to the latest
 int GetDeviceCaps(HDC dc, int index);
 DWORD SetWindowOrg(HDC dc, int x, int y); // previous origin, MAKELONG(x, y)
-DWORD GetWindowOrg(HDC dc);
 DWORD SetViewportOrg(HDC dc, int x, int y);
-DWORD GetViewportOrg(HDC dc);
 DWORD GetDCOrg(HDC dc); // the DC's origin on its surface (screen position of a window DC)
-BOOL DPtoLP(HDC dc, POINT* points, int count);
-BOOL LPtoDP(HDC dc, POINT* points, int count);
 
 // Clipping and regions (rectangular regions).
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
@@ -414,41 +410,29 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int SelectClipRgn(HDC dc, HRGN region); // 0 = no application clip
 int GetClipBox(HDC dc, RECT* rect);
 BOOL PtVisible(HDC dc, int x, int y);
-BOOL RectVisible(HDC dc, const RECT* rect);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
 void SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int GetRgnBox(HRGN region, RECT* rect);
 
 // Drawing objects and attributes.
 HPEN CreatePen(int style, int width, COLORREF color);
-HPEN CreatePenIndirect(const LOGPEN* pen);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HGDIOBJ GetStockObject(int object);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object); // a region selects a clip; result SIMPLEREGION
 BOOL DeleteObject(HGDIOBJ object);
 int GetObject(HGDIOBJ object, int size, void* buffer);
-BOOL UnrealizeObject(HGDIOBJ object);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
-int GetBkMode(HDC dc);
 int SetROP2(HDC dc, int rop2);
-int GetROP2(HDC dc);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 DWORD SetBrushOrg(HDC dc, int x, int y);
-DWORD GetBrushOrg(HDC dc);
 int SetStretchBltMode(HDC dc, int mode);
-int GetStretchBltMode(HDC dc);
-int SetPolyFillMode(HDC dc, int mode);
-int GetPolyFillMode(HDC dc);
-COLORREF GetNearestColor(HDC dc, COLORREF color);
 
 // Fonts and text.
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
@@ -467,7 +451,6 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format); // count 
 
 // Lines and shapes.
 DWORD MoveTo(HDC dc, int x, int y); // the previous position, MAKELONG(x, y)
-BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 DWORD GetCurrentPosition(HDC dc);
 BOOL LineTo(HDC dc, int x, int y);
 BOOL Polyline(HDC dc, const POINT* points, int count);
@@ -485,13 +468,11 @@ COLORREF GetPixel(HDC dc, int x, int y);                 // CLR_INVALID outside 
 
 // Bitmaps.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits);
-HBITMAP CreateBitmapIndirect(const BITMAP* bitmap);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 LONG GetBitmapBits(HBITMAP bitmap, LONG size, void* bits);
-LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, int src_y,
             DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, int src_y,
@@ -504,10 +485,6 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int src_x, int sr
 int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int src_x, int src_y,
                       UINT start_scan, UINT scan_count, const void* bits, const BITMAPINFO* info,
                       UINT usage); // rows drawn, 0 on failure
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start_scan, UINT scan_count, const void* bits,
-              const BITMAPINFO* info, UINT usage);
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start_scan, UINT scan_count, void* bits,
-              BITMAPINFO* info, UINT usage);
 
 // Palettes.
 HPALETTE CreatePalette(const LOGPALETTE* palette);

@@ -62,7 +62,6 @@ UINT GlobalFlags(HGLOBAL block);
 // itself is passed.)
 HGLOBAL GlobalHandle(const void* pointer);
 // Segments do not exist here; kept for code that unlocks its data segment.
-void LockSegment(UINT segment);
 void UnlockSegment(UINT segment);
 
 // ---------------------------------------------------------------------------
@@ -77,6 +76,11 @@ BOOL SetMessageQueue(int size);
 // Shows text to the user when a hook for it exists (the windowing layer
 // installs one), writes it to standard error and ends the process.
 [[noreturn]] void FatalAppExit(UINT action, LPCSTR message);
+
+// The time of day in whole seconds since 1970, as the C library's time()
+// gives it; on the session's virtual clock, the session's own seconds
+// instead, so that what the time of day decides repeats from run to run.
+DWORD time_of_day_seconds();
 
 // Function instances are plain function pointers here.
 template <typename Proc> inline Proc MakeProcInstance(Proc proc, HINSTANCE) {

@@ -11,11 +11,6 @@
 
 namespace win16 {
 
-// Handles travel as their 16-bit values.
-template <typename Tag> constexpr WORD handle_word(Handle16<Tag> h) {
-    return h.value;
-}
-
 // Points, sizes and ranges: two signed 16-bit values, x (or the first) in the
 // low word. Negative coordinates keep their sign through the round trip.
 constexpr DWORD point_dword(int x, int y) {

@@ -575,13 +575,11 @@ BOOL WINAPI InSendMessage();
 void WINAPI ReplyMessage(LRESULT result);
 DWORD WINAPI GetMessagePos();
 LONG WINAPI GetMessageTime();
-BOOL WINAPI GetInputState();
 UINT WINAPI RegisterWindowMessage(LPCSTR name);
 
 UINT WINAPI SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc);
 BOOL WINAPI KillTimer(HWND hwnd, UINT id);
 DWORD WINAPI GetTickCount();
-DWORD WINAPI GetCurrentTime();
 
 // ---- classes and windows -----------------------------------------------
 ATOM WINAPI RegisterClass(const WNDCLASS* wc);
@@ -589,9 +587,7 @@ BOOL WINAPI UnregisterClass(LPCSTR className, HINSTANCE instance);
 BOOL WINAPI GetClassInfo(HINSTANCE instance, LPCSTR className, LPWNDCLASS wc);
 int WINAPI GetClassName(HWND hwnd, LPSTR buffer, int size);
 WORD WINAPI GetClassWord(HWND hwnd, int offset);
-WORD WINAPI SetClassWord(HWND hwnd, int offset, WORD value);
 LONG WINAPI GetClassLong(HWND hwnd, int offset);
-LONG WINAPI SetClassLong(HWND hwnd, int offset, LONG value);
 
 HWND WINAPI CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
@@ -609,7 +605,6 @@ LONG WINAPI SetWindowLong(HWND hwnd, int offset, LONG value);
 // GWL_WNDPROC through GetWindowLong would cut a native pointer to 32 bits;
 // these carry the whole procedure (SetWindowLong(GWL_WNDPROC) works for
 // procedures whose address fits, and returns 0 with a debug line for others).
-WNDPROC WINAPI GetWindowProc(HWND hwnd);
 WNDPROC WINAPI SubclassWindow(HWND hwnd, WNDPROC proc);
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow);
@@ -624,10 +619,7 @@ void WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
 HWND WINAPI WindowFromPoint(POINT point);
 HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point);
 HWND WINAPI GetParent(HWND hwnd);
-HWND WINAPI SetParent(HWND child, HWND newParent);
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd);
-HWND WINAPI GetTopWindow(HWND hwnd);
-HWND WINAPI GetNextWindow(HWND hwnd, UINT cmd);
 BOOL WINAPI IsWindow(HWND hwnd);
 BOOL WINAPI IsWindowVisible(HWND hwnd);
 BOOL WINAPI IsChild(HWND parent, HWND hwnd);
@@ -638,11 +630,9 @@ BOOL WINAPI IsWindowEnabled(HWND hwnd);
 void WINAPI SetWindowText(HWND hwnd, LPCSTR text);
 int WINAPI GetWindowText(HWND hwnd, LPSTR buffer, int size);
 int WINAPI GetWindowTextLength(HWND hwnd);
-HWND WINAPI GetDesktopWindow();
 HWND WINAPI FindWindow(LPCSTR className, LPCSTR windowName);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam);
-BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 BOOL WINAPI EnumTaskWindows(HTASK task, WNDENUMPROC proc, LPARAM lParam);
 HTASK WINAPI GetWindowTask(HWND hwnd);
 
@@ -675,16 +665,11 @@ UINT WINAPI GetDoubleClickTime();
 
 // ---- cursors and icons -------------------------------------------------
 HCURSOR WINAPI LoadCursor(HINSTANCE instance, LPCSTR name);
-HCURSOR WINAPI CreateCursor(HINSTANCE instance, int xHotSpot, int yHotSpot, int width, int height,
-                            const void* andMask, const void* xorMask);
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 HCURSOR WINAPI GetCursor();
 int WINAPI ShowCursor(BOOL show);
 BOOL WINAPI DestroyCursor(HCURSOR cursor);
 HICON WINAPI LoadIcon(HINSTANCE instance, LPCSTR name);
-HICON WINAPI CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPixel,
-                        const void* andMask, const void* xorMask);
-BOOL WINAPI DestroyIcon(HICON icon);
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon);
 
 // ---- metrics, colours, sound -------------------------------------------
@@ -692,19 +677,14 @@ int WINAPI GetSystemMetrics(int index);
 COLORREF WINAPI GetSysColor(int index);
 void WINAPI SetSysColors(int count, const int* elements, const COLORREF* colors);
 void WINAPI MessageBeep(UINT type);
-void WINAPI ExitWindows(DWORD reserved, UINT returnCode);
 
 // Rectangles (used by everything that draws).
 void WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);
-void WINAPI SetRectEmpty(LPRECT rect);
-void WINAPI CopyRect(LPRECT dst, LPCRECT src);
 BOOL WINAPI IsRectEmpty(LPCRECT rect);
 BOOL WINAPI PtInRect(LPCRECT rect, POINT point);
 void WINAPI OffsetRect(LPRECT rect, int dx, int dy);
 void WINAPI InflateRect(LPRECT rect, int dx, int dy);
 BOOL WINAPI IntersectRect(LPRECT dst, LPCRECT a, LPCRECT b);
-BOOL WINAPI UnionRect(LPRECT dst, LPCRECT a, LPCRECT b);
-BOOL WINAPI EqualRect(LPCRECT a, LPCRECT b);
 
 } // extern "C"
 

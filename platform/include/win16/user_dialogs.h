@@ -370,7 +370,6 @@ HWND WINAPI CreateDialogParam(HINSTANCE hInstance, LPCSTR lpTemplate, HWND hwndO
 HWND WINAPI CreateDialogIndirectParam(HINSTANCE hInstance, const DialogTemplate* lpTemplate,
                                       HWND hwndOwner, DLGPROC dlgproc, LPARAM lParamInit);
 void WINAPI EndDialog(HWND hDlg, int nResult);
-LRESULT WINAPI DefDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI IsDialogMessage(HWND hDlg, MSG* lpMsg);
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
@@ -392,9 +391,7 @@ DWORD WINAPI GetDialogBaseUnits();
 // ---- scroll bar controls -------------------------------------------------------
 // For SB_CTL on a SCROLLBAR control. Other bars are the window manager's.
 int WINAPI SetScrollPos(HWND hwnd, int fnBar, int nPos, BOOL fRedraw);
-int WINAPI GetScrollPos(HWND hwnd, int fnBar);
 void WINAPI SetScrollRange(HWND hwnd, int fnBar, int nMin, int nMax, BOOL fRedraw);
-void WINAPI GetScrollRange(HWND hwnd, int fnBar, int* lpnMin, int* lpnMax);
 
 // ---- message boxes and help --------------------------------------------------
 int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle);

@@ -187,7 +187,6 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT fuFlags, int x, int y, int nReserved, HWND
 
 HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR lpTableName);
 HACCEL LoadAcceleratorsIndirect(const AcceleratorTable* lpTable);
-BOOL DestroyAccelerators(HACCEL hAccel);
 int TranslateAccelerator(HWND hwnd, HACCEL hAccel, MSG* lpMsg);
 
 } // extern "C"

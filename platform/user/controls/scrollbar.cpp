@@ -239,13 +239,6 @@ int WINAPI SetScrollPos(HWND hwnd, int fnBar, int nPos, BOOL fRedraw) {
         SendMessage(hwnd, kMsgSetScroll, static_cast<WPARAM>(nPos), static_cast<LPARAM>(range)));
 }
 
-int WINAPI GetScrollPos(HWND hwnd, int fnBar) {
-    if (fnBar != SB_CTL || !IsWindow(hwnd)) {
-        return 0;
-    }
-    return static_cast<int>(SendMessage(hwnd, kMsgGetScroll, 0, 0));
-}
-
 void WINAPI SetScrollRange(HWND hwnd, int fnBar, int nMin, int nMax, BOOL fRedraw) {
     (void)fRedraw;
     if (fnBar != SB_CTL || !IsWindow(hwnd)) {
@@ -253,22 +246,6 @@ void WINAPI SetScrollRange(HWND hwnd, int fnBar, int nMin, int nMax, BOOL fRedra
     }
     const int pos = static_cast<int>(SendMessage(hwnd, kMsgGetScroll, 0, 0));
     SendMessage(hwnd, kMsgSetScroll, static_cast<WPARAM>(pos), win16::range_lparam(nMin, nMax));
-}
-
-void WINAPI GetScrollRange(HWND hwnd, int fnBar, int* lpnMin, int* lpnMax) {
-    int lo = 0;
-    int hi = 0;
-    if (fnBar == SB_CTL && IsWindow(hwnd)) {
-        const DWORD range = static_cast<DWORD>(SendMessage(hwnd, kMsgGetScroll, 1, 0));
-        lo = win16::crack_range(range).low;
-        hi = win16::crack_range(range).high;
-    }
-    if (lpnMin != nullptr) {
-        *lpnMin = lo;
-    }
-    if (lpnMax != nullptr) {
-        *lpnMax = hi;
-    }
 }
 
 } // extern "C"

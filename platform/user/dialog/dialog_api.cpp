@@ -166,10 +166,6 @@ void WINAPI EndDialog(HWND hDlg, int nResult) {
     PostMessage(hDlg, WM_NULL, 0, 0);
 }
 
-LRESULT WINAPI DefDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-    return dialog_window_proc(hDlg, message, wParam, lParam);
-}
-
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
     const auto id = static_cast<WORD>(nIDDlgItem);
     for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {

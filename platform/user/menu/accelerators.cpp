@@ -72,10 +72,6 @@ HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR lpTableName) {
     return table ? LoadAcceleratorsIndirect(&*table) : HACCEL();
 }
 
-BOOL DestroyAccelerators(HACCEL hAccel) {
-    return accelerators().take(static_cast<uint16_t>(hAccel)) ? TRUE : FALSE;
-}
-
 int TranslateAccelerator(HWND hwnd, HACCEL hAccel, MSG* lpMsg) {
     AcceleratorObject* object = accelerators().find(static_cast<uint16_t>(hAccel));
     if (object == nullptr || lpMsg == nullptr || !hwnd) {

@@ -282,9 +282,17 @@ TEST_F(Calendar, WithoutOutputPortsADayShowsItsVerseSilently) {
     none.outputs.clear();
     start(none);
     choose(VK_RETURN);
+    ASSERT_FALSE(dll()->portsOpen);
     VerseBox box = open_day(10, 10);
     EXPECT_EQ(box.caption, "December 1, 1995");
     EXPECT_FALSE(box.text.empty());
+    // Nothing was handed to the engine to play, now or later.
+    EXPECT_FALSE(dll()->playing);
+    EXPECT_EQ(dll()->seqTracks[0].pendingEvents, nullptr);
+    session().advance(3000);
+    EXPECT_FALSE(dll()->playing);
+    close_box();
+    EXPECT_TRUE(close_boxes().empty());
 }
 
 TEST_F(Calendar, TheStoredCarolPortCarriesTheCarolsAndIsWrittenBack) {
@@ -625,6 +633,42 @@ TEST_F(Calendar, AClickEndsAlbumPlayAfterItsCarol) {
     play_for(240000); // longer than any carol
     // Nothing follows the day's carol.
     EXPECT_EQ(play_for(30000), 0);
+}
+
+// On the virtual clock album play draws with the session's second as the
+// seed, so a test chooses the carol by the second it asks at.
+TEST_F(Calendar, AlbumPlayPlaysTheCarolItsSecondDraws) {
+    start();
+    choose(VK_RETURN);
+    // The framework's generator, seeded with the low 16 bits of a second.
+    const auto carol_of_second = [](DWORD second) {
+        const uint32_t state = (second & 0xFFFF) * 214013u + 2531011u;
+        return int((state >> 16) & 0x7FFF) % CAROL_COUNT;
+    };
+    const auto seconds_now = [&] {
+        DWORD ms = 0;
+        session().call_in(other, [&] { ms = GetTickCount(); });
+        return ms / 1000;
+    };
+    const auto unique_count = [](int carol) {
+        int same = 0;
+        for (int i = 0; i < CAROL_COUNT; ++i)
+            same += CarolEventCounts[i] == CarolEventCounts[carol];
+        return same == 1;
+    };
+    for (int wanted : {0, 17, CAROL_COUNT - 1}) {
+        ASSERT_TRUE(unique_count(wanted)) << "carol " << wanted << " is told by its length";
+        DWORD second = seconds_now() + 1;
+        while (carol_of_second(second) != wanted)
+            ++second;
+        play_for((second - seconds_now()) * 1000);
+        ASSERT_EQ(seconds_now(), second);
+        session().key_with(VK_CONTROL, 'P');
+        session().run_until_idle();
+        EXPECT_EQ(dll()->seqTracks[0].eventCount, DWORD(CarolEventCounts[wanted]))
+            << "carol " << wanted << " at second " << second;
+        EXPECT_GT(play_for(5000), 0) << "carol " << wanted;
+    }
 }
 
 TEST_F(Calendar, ChristmasColoursHoldWhileTheCalendarIsActive) {

@@ -1,9 +1,7 @@
 // The meter and spin controls on the real library: pixels of the meter,
-// the spin control's steps, wrapping, notifications and auto-repeat, and
-// the panic dialog's look at 96 and 120 dots per inch.
+// the spin control's steps, wrapping, notifications and auto-repeat.
 #include "player_session.h"
 
-#include "framework/engine/panic.h"
 #include "framework/ui/meter.h"
 #include "framework/ui/spin.h"
 
@@ -238,35 +236,6 @@ TEST_F(Controls, SpinPaintsTwoBlackTrianglesOnButtonFace) {
     EXPECT_EQ(session->pixel(left + 1, top + 3), face) << "beside the upper triangle";
     EXPECT_EQ(session->pixel(left + 14, top + 21), face) << "beside the lower triangle";
     EXPECT_TRUE(session->screenshot(std::string(ZYM_BINARY_DIR) + "/spin_control.png", spin));
-}
-
-BOOL look_proc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
-    static WORD max = 0, brush = 0;
-    if (message == WM_INITDIALOG) {
-        brush = static_cast<WORD>(CreateSolidBrush(RGB(255, 0, 0)));
-        SendDlgItemMessage(dialog, PANIC_METER, MTR_SETRANGE, 56, 0);
-        SendDlgItemMessage(dialog, PANIC_METER, MTR_SETPOS, 30, 0);
-        return TRUE;
-    }
-    return PROCPANICDLGBOX(&max, &brush, dialog, message, lParam, nullptr);
-}
-
-TEST_F(Controls, PanicDialogLooks) {
-    for (const char* dpi : {"96", "120"}) {
-        HWND dialog{};
-        run([&] {
-            WriteProfileString("Desktop", "LogPixels", dpi);
-            dialog =
-                CreateDialog(block->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), parent, look_proc);
-            ShowWindow(dialog, SW_SHOW);
-            UpdateWindow(dialog);
-        });
-        settle();
-        ASSERT_TRUE(dialog);
-        const std::string path = std::string(ZYM_BINARY_DIR) + "/panic_dialog_" + dpi + "dpi.png";
-        EXPECT_TRUE(session->screenshot(path, dialog)) << path;
-        run([&] { DestroyWindow(dialog); });
-    }
 }
 
 } // namespace

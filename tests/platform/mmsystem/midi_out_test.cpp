@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -271,40 +273,47 @@ TEST_F(MidiOut, MapperRoutesToDeviceZeroUnlessWinIniNamesOne) {
 }
 
 TEST_F(MidiOut, ResultCodes) {
+    // Every row starts with m_device freshly open as h, both devices taking
+    // what they are sent and the three bytes of hdr not yet prepared; a row
+    // sets up the rest itself, and whatever it leaves is cleared after it.
     struct Case {
         const char* name;
-        std::function<MMRESULT(MidiOut&, HMIDIOUT)> call;
+        std::function<MMRESULT(MidiOut&, HMIDIOUT, MIDIHDR&)> call;
         MMRESULT expected;
     };
-    static std::vector<uint8_t> bytes = {0xF0, 0x01, 0xF7};
-    static MIDIHDR hdr;
+    // A buffer the device holds: in the queue until a reset gives it back.
+    const auto queue_one = [](MidiOut& t, HMIDIOUT h, MIDIHDR& hdr) {
+        t.m_device->hold_long_buffers(true);
+        EXPECT_EQ(midiOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+        EXPECT_EQ(midiOutLongMsg(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    };
     const Case cases[] = {
         {"device number past the end",
-         [](MidiOut&, HMIDIOUT) {
+         [](MidiOut&, HMIDIOUT, MIDIHDR&) {
              HMIDIOUT h;
              return midiOutOpen(&h, midiOutGetNumDevs(), 0, 0, CALLBACK_NULL);
          },
          MMSYSERR_BADDEVICEID},
         {"caps of a device past the end",
-         [](MidiOut&, HMIDIOUT) {
+         [](MidiOut&, HMIDIOUT, MIDIHDR&) {
              MIDIOUTCAPS caps;
              return midiOutGetDevCaps(7, &caps, sizeof caps);
          },
          MMSYSERR_BADDEVICEID},
         {"device open already",
-         [](MidiOut& t, HMIDIOUT) {
+         [](MidiOut& t, HMIDIOUT, MIDIHDR&) {
              HMIDIOUT h;
              return midiOutOpen(&h, t.m_device->device_id(), 0, 0, CALLBACK_NULL);
          },
          MMSYSERR_ALLOCATED},
         {"mapper onto a device open already",
-         [](MidiOut&, HMIDIOUT) {
+         [](MidiOut&, HMIDIOUT, MIDIHDR&) {
              HMIDIOUT h;
              return midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
          },
          MMSYSERR_ALLOCATED},
         {"device refuses with 7",
-         [](MidiOut& t, HMIDIOUT) {
+         [](MidiOut& t, HMIDIOUT, MIDIHDR&) {
              t.m_second->refuse_open(MMSYSERR_NOMEM);
              HMIDIOUT h(uint16_t{99});
              const MMRESULT r = midiOutOpen(&h, t.m_second->device_id(), 0, 0, CALLBACK_NULL);
@@ -313,87 +322,146 @@ TEST_F(MidiOut, ResultCodes) {
          },
          MMSYSERR_NOMEM},
         {"no handle variable",
-         [](MidiOut& t, HMIDIOUT) {
+         [](MidiOut& t, HMIDIOUT, MIDIHDR&) {
              return midiOutOpen(nullptr, t.m_second->device_id(), 0, 0, CALLBACK_NULL);
          },
          MMSYSERR_INVALPARAM},
         {"task callbacks are not for MIDI here",
-         [](MidiOut& t, HMIDIOUT) {
+         [](MidiOut& t, HMIDIOUT, MIDIHDR&) {
              HMIDIOUT h;
              return midiOutOpen(&h, t.m_second->device_id(), 1, 0, CALLBACK_TASK);
          },
          MMSYSERR_INVALFLAG},
         {"callback function missing",
-         [](MidiOut& t, HMIDIOUT) {
+         [](MidiOut& t, HMIDIOUT, MIDIHDR&) {
              HMIDIOUT h;
              return midiOutOpen(&h, t.m_second->device_id(), 0, 0, CALLBACK_FUNCTION);
          },
          MMSYSERR_INVALPARAM},
         {"data byte with no status to run on",
-         [](MidiOut& t, HMIDIOUT) {
-             HMIDIOUT h;
-             midiOutOpen(&h, t.m_second->device_id(), 0, 0, CALLBACK_NULL);
-             return midiOutShortMsg(h, 0x00000040);
-         },
+         [](MidiOut&, HMIDIOUT h, MIDIHDR&) { return midiOutShortMsg(h, 0x00000040); },
          MMSYSERR_INVALPARAM},
         {"system exclusive as a short message",
-         [](MidiOut&, HMIDIOUT h) { return midiOutShortMsg(h, 0x000000F0); }, MMSYSERR_INVALPARAM},
+         [](MidiOut&, HMIDIOUT h, MIDIHDR&) { return midiOutShortMsg(h, 0x000000F0); },
+         MMSYSERR_INVALPARAM},
         {"long message unprepared",
-         [](MidiOut&, HMIDIOUT h) {
-             hdr = {};
-             hdr.lpData = reinterpret_cast<LPSTR>(bytes.data());
-             hdr.dwBufferLength = 3;
-             return midiOutLongMsg(h, &hdr, sizeof hdr);
-         },
+         [](MidiOut&, HMIDIOUT h, MIDIHDR& hdr) { return midiOutLongMsg(h, &hdr, sizeof hdr); },
          MIDIERR_UNPREPARED},
         {"header size too small",
-         [](MidiOut&, HMIDIOUT h) { return midiOutPrepareHeader(h, &hdr, 28); },
+         [](MidiOut&, HMIDIOUT h, MIDIHDR& hdr) { return midiOutPrepareHeader(h, &hdr, 28); },
          MMSYSERR_INVALPARAM},
         {"header without data",
-         [](MidiOut&, HMIDIOUT h) {
+         [](MidiOut&, HMIDIOUT h, MIDIHDR&) {
              MIDIHDR empty{};
              return midiOutPrepareHeader(h, &empty, sizeof empty);
          },
          MMSYSERR_INVALPARAM},
         {"long message still in the queue",
-         [](MidiOut& t, HMIDIOUT h) {
-             t.m_device->hold_long_buffers(true);
-             midiOutPrepareHeader(h, &hdr, sizeof hdr);
-             midiOutLongMsg(h, &hdr, sizeof hdr);
+         [&](MidiOut& t, HMIDIOUT h, MIDIHDR& hdr) {
+             queue_one(t, h, hdr);
              return midiOutLongMsg(h, &hdr, sizeof hdr);
          },
          MIDIERR_STILLPLAYING},
         {"unprepare while in the queue",
-         [](MidiOut&, HMIDIOUT h) { return midiOutUnprepareHeader(h, &hdr, sizeof hdr); },
+         [&](MidiOut& t, HMIDIOUT h, MIDIHDR& hdr) {
+             queue_one(t, h, hdr);
+             return midiOutUnprepareHeader(h, &hdr, sizeof hdr);
+         },
          MIDIERR_STILLPLAYING},
         {"close while a buffer is in the queue",
-         [](MidiOut&, HMIDIOUT h) { return midiOutClose(h); }, MIDIERR_STILLPLAYING},
+         [&](MidiOut& t, HMIDIOUT h, MIDIHDR& hdr) {
+             queue_one(t, h, hdr);
+             return midiOutClose(h);
+         },
+         MIDIERR_STILLPLAYING},
         {"reset gives the buffer back, then close works",
-         [](MidiOut&, HMIDIOUT h) {
+         [&](MidiOut& t, HMIDIOUT h, MIDIHDR& hdr) {
+             queue_one(t, h, hdr);
              midiOutReset(h);
              return midiOutClose(h);
          },
          MMSYSERR_NOERROR},
         {"short message on the closed handle",
-         [](MidiOut&, HMIDIOUT h) { return midiOutShortMsg(h, 0x00643C90); }, MMSYSERR_INVALHANDLE},
-        {"reset of the closed handle", [](MidiOut&, HMIDIOUT h) { return midiOutReset(h); },
-         MMSYSERR_INVALHANDLE},
-        {"close of the closed handle", [](MidiOut&, HMIDIOUT h) { return midiOutClose(h); },
-         MMSYSERR_INVALHANDLE},
-        {"the device is free again",
-         [](MidiOut& t, HMIDIOUT) {
-             HMIDIOUT h;
-             const MMRESULT r = midiOutOpen(&h, t.m_device->device_id(), 0, 0, CALLBACK_NULL);
+         [](MidiOut&, HMIDIOUT h, MIDIHDR&) {
              midiOutClose(h);
+             return midiOutShortMsg(h, 0x00643C90);
+         },
+         MMSYSERR_INVALHANDLE},
+        {"reset of the closed handle",
+         [](MidiOut&, HMIDIOUT h, MIDIHDR&) {
+             midiOutClose(h);
+             return midiOutReset(h);
+         },
+         MMSYSERR_INVALHANDLE},
+        {"close of the closed handle",
+         [](MidiOut&, HMIDIOUT h, MIDIHDR&) {
+             midiOutClose(h);
+             return midiOutClose(h);
+         },
+         MMSYSERR_INVALHANDLE},
+        {"the device is free again after a close",
+         [](MidiOut& t, HMIDIOUT h, MIDIHDR&) {
+             midiOutClose(h);
+             HMIDIOUT again;
+             const MMRESULT r = midiOutOpen(&again, t.m_device->device_id(), 0, 0, CALLBACK_NULL);
+             midiOutClose(again);
              return r;
          },
          MMSYSERR_NOERROR},
     };
-    const HMIDIOUT h = open(m_device->device_id());
-    // In order: each case leaves the state the next one starts from.
     for (const Case& c : cases) {
-        EXPECT_EQ(c.call(*this, h), c.expected) << c.name;
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = {0xF0, 0x01, 0xF7};
+        MIDIHDR hdr = header(bytes);
+        const HMIDIOUT h = open(m_device->device_id());
+        EXPECT_EQ(c.call(*this, h, hdr), c.expected) << c.name;
+        m_device->hold_long_buffers(false);
+        midiOutReset(h);
+        midiOutUnprepareHeader(h, &hdr, sizeof hdr);
+        midiOutClose(h);
     }
+}
+
+TEST(MidiOutErrorText, EveryCodeHasItsOwnTextAndTheBufferIsKept) {
+    const MMRESULT codes[] = {
+        MMSYSERR_NOERROR,      MMSYSERR_ERROR,       MMSYSERR_BADDEVICEID, MMSYSERR_NOTENABLED,
+        MMSYSERR_ALLOCATED,    MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER,    MMSYSERR_NOMEM,
+        MMSYSERR_NOTSUPPORTED, MMSYSERR_BADERRNUM,   MMSYSERR_INVALFLAG,   MMSYSERR_INVALPARAM,
+        MIDIERR_UNPREPARED,    MIDIERR_STILLPLAYING, MIDIERR_NOMAP,        MIDIERR_NOTREADY,
+        MIDIERR_NODEVICE,      MIDIERR_INVALIDSETUP,
+    };
+    std::set<std::string> texts;
+    for (const MMRESULT code : codes) {
+        char text[128];
+        ASSERT_EQ(midiOutGetErrorText(code, text, sizeof text), MMSYSERR_NOERROR) << code;
+        EXPECT_GT(std::strlen(text), 10u) << code;
+        EXPECT_TRUE(texts.insert(text).second) << code << " says what another code says: " << text;
+    }
+    char text[128];
+    EXPECT_EQ(midiOutGetErrorText(MMSYSERR_NOMEM, text, sizeof text), MMSYSERR_NOERROR);
+    EXPECT_STREQ(text, "Not enough memory.");
+
+    struct Case {
+        const char* name;
+        MMRESULT code;
+        UINT size;
+        MMRESULT expected;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"cut to the buffer", MMSYSERR_NOMEM, 4, MMSYSERR_NOERROR, "Not"},
+        {"room for the terminator only", MMSYSERR_NOMEM, 1, MMSYSERR_NOERROR, ""},
+        {"a code with no text", MIDIERR_LASTERROR + 1, sizeof text, MMSYSERR_BADERRNUM, ""},
+        {"a code between the two ranges", MMSYSERR_LASTERROR + 1, sizeof text, MMSYSERR_BADERRNUM,
+         ""},
+        {"no room at all", MMSYSERR_NOMEM, 0, MMSYSERR_INVALPARAM, "untouched"},
+    };
+    for (const Case& c : cases) {
+        std::strcpy(text, "untouched");
+        EXPECT_EQ(midiOutGetErrorText(c.code, text, c.size), c.expected) << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+    }
+    EXPECT_EQ(midiOutGetErrorText(MMSYSERR_NOMEM, nullptr, 16), MMSYSERR_INVALPARAM);
 }
 
 // Clients are told with no device lock held: a callback may send, reset and

@@ -1,0 +1,39 @@
+// Standard MIDI Files the player's tests and its gallery play.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace core_test {
+
+inline void put_be(std::vector<uint8_t>& b, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+// A format-1 file of two tracks: a tempo track and `notes` notes on
+// channel `channel`, a quarter note each at 480 ticks.
+inline std::vector<uint8_t> song(int notes, uint8_t channel, uint8_t first_key) {
+    std::vector<uint8_t> tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> music;
+    for (int i = 0; i < notes; ++i) {
+        const uint8_t key = static_cast<uint8_t>(first_key + i);
+        music.insert(music.end(), {0x00, static_cast<uint8_t>(0x90 | channel), key, 0x60});
+        music.insert(music.end(), {0x83, 0x60, static_cast<uint8_t>(0x80 | channel), key, 0x40});
+    }
+    music.insert(music.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> b = {'M', 'T', 'h', 'd'};
+    put_be(b, 6, 4);
+    put_be(b, 1, 2);
+    put_be(b, 2, 2);
+    put_be(b, 480, 2);
+    for (const auto& track : {tempo, music}) {
+        b.insert(b.end(), {'M', 'T', 'r', 'k'});
+        put_be(b, static_cast<uint32_t>(track.size()), 4);
+        b.insert(b.end(), track.begin(), track.end());
+    }
+    return b;
+}
+
+} // namespace core_test

@@ -35,9 +35,21 @@ struct Band {
     HFONT font;
     int lineHeight;
     int fullHeight; // font height the band is made for; a carol with long lines gets less
+    bool timing;    // its timer runs
 };
 
 Band State;
+
+// The band looks at the song's position on a timer only while it is on and
+// has words to follow: a calendar without Sing Along wakes for nothing.
+void KeepTimer() {
+    const bool wanted = State.window && State.on && !State.words.syllables.empty();
+    if (wanted && !State.timing)
+        SetTimer(State.window, BAND_TIMER, SINGALONG_TIMER_MS, nullptr);
+    else if (!wanted && State.timing && State.window)
+        KillTimer(State.window, BAND_TIMER);
+    State.timing = wanted;
+}
 
 void ChooseFont() {
     if (State.font)
@@ -212,6 +224,7 @@ LRESULT CALLBACK BandProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return SendMessage(State.calendar, message, wParam, lParam);
     case WM_DESTROY:
         KillTimer(window, BAND_TIMER);
+        State.timing = false;
         if (State.font)
             DeleteObject(State.font);
         State.font = HFONT();
@@ -242,7 +255,7 @@ bool StartBand(HINSTANCE instance, HWND parent, DllBlock* block, bool on) {
     if (!State.window)
         return false;
     Place();
-    SetTimer(State.window, BAND_TIMER, SINGALONG_TIMER_MS, nullptr);
+    KeepTimer();
     return true;
 }
 
@@ -261,6 +274,7 @@ bool StartLyricsBand(HINSTANCE instance, HWND parent, DllBlock* block) {
 void SingAlongWords(words::Words words) {
     State.words = std::move(words);
     State.shown = words::View{};
+    KeepTimer();
     if (State.window) {
         ChooseFont();
         Update();
@@ -289,6 +303,7 @@ LRESULT OnSingAlong(HWND, UINT, WPARAM, LPARAM) {
     State.on = !State.on;
     WritePrivateProfileString(SINGALONG_INI_SECTION, SINGALONG_INI_KEY, State.on ? "1" : "0",
                               ZYM_INI_FILE);
+    KeepTimer();
     if (State.window)
         Update();
     return 1;

@@ -97,6 +97,11 @@ struct Calendar {
     int16_t christmasColors;
     AboutState about;
     WORD panicWords[2];
+    // The carol port as ZYMMIDI.INI had it, and whether the user has chosen
+    // one since: a stored port beyond this run's sequence (a device missing
+    // for one run) plays on the first and is written back as it was.
+    WORD storedPort;
+    bool portChosen;
 };
 Calendar g;
 
@@ -333,6 +338,7 @@ LRESULT OnCarolPort(HWND, UINT, WPARAM wParam, LPARAM) {
     CheckMenuItem(g.app->hMenu, CMD_FIRST_CAROL_PORT + g.app->outSeqIndex,
                   MF_BYCOMMAND | MF_UNCHECKED);
     g.app->outSeqIndex = k;
+    g.portChosen = true;
     CheckMenuItem(g.app->hMenu, CMD_FIRST_CAROL_PORT + k, MF_BYCOMMAND | MF_CHECKED);
     g.albumMode = 0;
     return 1;
@@ -390,6 +396,7 @@ LRESULT OnSequencePorts(HWND, UINT, WPARAM, LPARAM) {
     // The sequence may have changed: its first port carries the carols.
     g.albumMode = 0;
     g.app->outSeqIndex = 0;
+    g.portChosen = true;
     RebuildCarolPortMenu();
     LOCKTHEDLL(Dll(), 0);
     return 0;
@@ -571,10 +578,8 @@ bool StartUp() {
 
     if (!LoadDayCursors(g.instance))
         return false;
-    g.app->outSeqIndex =
-        WORD(GetPrivateProfileInt(APP_INI_SECTION, APP_INI_PORT_KEY, 0, ZYM_INI_FILE));
-    if (g.app->outSeqIndex >= Dll()->seqPortCount)
-        g.app->outSeqIndex = 0;
+    g.storedPort = WORD(GetPrivateProfileInt(APP_INI_SECTION, APP_INI_PORT_KEY, 0, ZYM_INI_FILE));
+    g.app->outSeqIndex = g.storedPort < Dll()->seqPortCount ? g.storedPort : 0;
     RebuildCarolPortMenu();
 
     ShowWindow(window, SW_SHOWMAXIMIZED);
@@ -615,7 +620,7 @@ void ShutDown() {
     if (g.app->hMenu)
         DestroyMenu(g.app->hMenu);
     char port[8];
-    wsprintf(port, "%i", int(g.app->outSeqIndex));
+    wsprintf(port, "%i", int(g.portChosen ? g.app->outSeqIndex : g.storedPort));
     HGLOBAL block = GlobalHandle(g.app);
     GlobalUnlock(block);
     GlobalFree(block);

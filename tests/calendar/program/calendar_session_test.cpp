@@ -316,11 +316,20 @@ TEST_F(Calendar, TheStoredCarolPortCarriesTheCarolsAndIsWrittenBack) {
     EXPECT_NE(ini_text().find("PortSeq=2"), std::string::npos) << ini_text();
 }
 
-TEST_F(Calendar, AStoredCarolPortBeyondTheSequenceFallsBackToTheFirst) {
+// A port missing for one run plays the carols on the first, and the user's
+// choice is written back as it was read, unless the user chose again.
+TEST_F(Calendar, AStoredCarolPortBeyondTheSequencePlaysOnTheFirstAndIsKept) {
     start({}, "[Yuledays]\nPortSeq=7\n");
     choose(VK_RETURN);
+    notes();
+    open_day(10, 10);
+    session().advance(3000);
+    const std::vector<int> n = notes();
+    ASSERT_FALSE(n.empty());
+    EXPECT_GT(n[0], 0);
+    close_box();
     exit_calendar();
-    EXPECT_NE(ini_text().find("PortSeq=0"), std::string::npos) << ini_text();
+    EXPECT_NE(ini_text().find("PortSeq=7"), std::string::npos) << ini_text();
 }
 
 TEST_F(Calendar, ItsCarolEndsWithItWhileAnotherProgramKeepsTheFrameworkRunning) {
@@ -480,6 +489,14 @@ TEST_F(CalendarMenu, TheSequenceDialogRunsWithTheFrameworkLocked) {
     // The sequence may have changed: the carol port is the first again.
     exit_calendar();
     EXPECT_NE(ini_text().find("PortSeq=0"), std::string::npos) << ini_text();
+}
+
+TEST_F(CalendarMenu, AChosenCarolPortReplacesTheStoredOneBeyondTheSequence) {
+    start({}, ports3() + "[Yuledays]\nPortSeq=7\n");
+    choose(VK_RETURN);
+    command(CMD_FIRST_CAROL_PORT + 1);
+    exit_calendar();
+    EXPECT_NE(ini_text().find("PortSeq=1"), std::string::npos) << ini_text();
 }
 
 // The topic the help viewer shows now: its pane's text begins with the

@@ -44,7 +44,10 @@ int16_t ZYMLOGPIXELSX(int16_t value);
 int16_t ZYMLOGPIXELSY(int16_t value);
 BOOL MODALDLGINIT(HWND dialog, AppBlock* app);
 BOOL MODALDLGTERM(HWND dialog, int16_t result, AppBlock* app);
-int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, UINT string, ...);
+// The string number is a UINT; it is taken as unsigned int, the type a
+// 16-bit argument is promoted to, as the last parameter before the variable
+// arguments must be for va_start.
+int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, unsigned int string, ...);
 int _TEMPMSGBOX(LPCSTR format, ...);
 void _ODS(LPCSTR format, ...);
 void ODSSYSEXBYTES(const BYTE* data, DWORD count);

@@ -6,10 +6,10 @@
 // object itself and counts its users. A module the kernel opened itself
 // (LoadLibrary by path, a program image) is closed again when its last user
 // has gone.
-#include "kernel/registry.h"
+#include "kernel/modules.h"
 
 #include "kernel/internal.h"
-#include "kernel/modules.h"
+#include "kernel/registry.h"
 #include "kernel/objects.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"

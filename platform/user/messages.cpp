@@ -82,15 +82,15 @@ RegisteredMessages& registered() {
     return r;
 }
 
+void wait_for_messages(MessageQueue& q) {
+    kb::wait(next_timer_deadline(q));
+}
+
 } // namespace
 
 bool peek_without_yield(MSG* msg) {
     MessageQueue* q = current_queue();
     return q && find_message(*q, msg, HWND(), 0, 0, false);
-}
-
-void wait_for_messages(MessageQueue& q) {
-    kb::wait(next_timer_deadline(q));
 }
 
 } // namespace win16::user

@@ -84,6 +84,9 @@ struct MessageQueue {
 // The calling task's queue (made on first use), or null on a non-task
 // thread.
 MessageQueue* current_queue();
+// The next message of the calling task's queue, left in it; without the
+// yield that PeekMessage makes.
+bool peek_without_yield(MSG* msg);
 std::shared_ptr<MessageQueue> queue_of_task(kb::Task* task);
 // The queues of the tasks that live.
 std::vector<std::shared_ptr<MessageQueue>> live_queues();

@@ -9,8 +9,8 @@
 #include "kernel/modules.h"
 
 #include "kernel/internal.h"
-#include "kernel/registry.h"
 #include "kernel/objects.h"
+#include "kernel/registry.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 
@@ -34,6 +34,7 @@ struct Registry {
 };
 
 Registry& registry() {
+    assert_system_lock();
     static auto* r = new Registry;
     return *r;
 }

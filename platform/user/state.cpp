@@ -5,6 +5,7 @@
 namespace win16::user {
 
 UserState& state() {
+    kb::assert_system_lock();
     static UserState s;
     return s;
 }

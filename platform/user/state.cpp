@@ -19,6 +19,19 @@ Window* find_window(HWND hwnd) {
     return find_window(static_cast<WORD>(hwnd.value));
 }
 
+ControlData* control_data(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    return w ? w->control.get() : nullptr;
+}
+
+bool set_control_data(HWND hwnd, std::unique_ptr<ControlData> data) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return false;
+    w->control = std::move(data);
+    return true;
+}
+
 HWND allocate_window_handle(std::unique_ptr<Window> window) {
     Window* w = window.get();
     const uint16_t h = state().windows.add(std::move(window));

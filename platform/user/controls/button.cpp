@@ -19,8 +19,10 @@ struct ButtonState {
 };
 
 StateMap<ButtonState>& states() {
-    static StateMap<ButtonState> map;
-    return map;
+    // Never destroyed, as the windows it serves may outlive static
+    // destruction.
+    static auto* map = new StateMap<ButtonState>;
+    return *map;
 }
 
 UINT kind_of(HWND hwnd) {

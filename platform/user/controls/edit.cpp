@@ -32,8 +32,10 @@ struct EditState {
 };
 
 StateMap<EditState>& states() {
-    static StateMap<EditState> map;
-    return map;
+    // Never destroyed, as the windows it serves may outlive static
+    // destruction.
+    static auto* map = new StateMap<EditState>;
+    return *map;
 }
 
 DWORD style(HWND hwnd) {

@@ -31,8 +31,10 @@ struct ListState {
 };
 
 StateMap<ListState>& states() {
-    static StateMap<ListState> map;
-    return map;
+    // Never destroyed, as the windows it serves may outlive static
+    // destruction.
+    static auto* map = new StateMap<ListState>;
+    return *map;
 }
 
 // The sunken 3-D edge. With WS_BORDER it is the list's frame, outside the

@@ -19,8 +19,10 @@ struct ScrollState {
 };
 
 StateMap<ScrollState>& states() {
-    static StateMap<ScrollState> map;
-    return map;
+    // Never destroyed, as the windows it serves may outlive static
+    // destruction.
+    static auto* map = new StateMap<ScrollState>;
+    return *map;
 }
 
 bool vertical(HWND hwnd) {

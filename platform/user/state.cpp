@@ -1,13 +1,13 @@
 #include "user/state.h"
 
+#include "kernel/process_wide.h"
 #include "user/hooks.h"
 
 namespace win16::user {
 
 UserState& state() {
     kb::assert_system_lock();
-    static UserState s;
-    return s;
+    return kernel::process_wide<UserState>();
 }
 
 Window* find_window(WORD handle) {

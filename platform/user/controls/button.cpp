@@ -19,10 +19,7 @@ struct ButtonState {
 };
 
 StateMap<ButtonState>& states() {
-    // Never destroyed, as the windows it serves may outlive static
-    // destruction.
-    static auto* map = new StateMap<ButtonState>;
-    return *map;
+    return kernel::process_wide<StateMap<ButtonState>>();
 }
 
 UINT kind_of(HWND hwnd) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gdi/scoped.h"
+#include "kernel/process_wide.h"
 #include "user/control_data.h"
 #include "win16/gdi.h"
 #include "win16/user.h"

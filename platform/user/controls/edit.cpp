@@ -32,10 +32,7 @@ struct EditState {
 };
 
 StateMap<EditState>& states() {
-    // Never destroyed, as the windows it serves may outlive static
-    // destruction.
-    static auto* map = new StateMap<EditState>;
-    return *map;
+    return kernel::process_wide<StateMap<EditState>>();
 }
 
 DWORD style(HWND hwnd) {

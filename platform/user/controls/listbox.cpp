@@ -31,10 +31,7 @@ struct ListState {
 };
 
 StateMap<ListState>& states() {
-    // Never destroyed, as the windows it serves may outlive static
-    // destruction.
-    static auto* map = new StateMap<ListState>;
-    return *map;
+    return kernel::process_wide<StateMap<ListState>>();
 }
 
 // The sunken 3-D edge. With WS_BORDER it is the list's frame, outside the

@@ -19,10 +19,7 @@ struct ScrollState {
 };
 
 StateMap<ScrollState>& states() {
-    // Never destroyed, as the windows it serves may outlive static
-    // destruction.
-    static auto* map = new StateMap<ScrollState>;
-    return *map;
+    return kernel::process_wide<StateMap<ScrollState>>();
 }
 
 bool vertical(HWND hwnd) {

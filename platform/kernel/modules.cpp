@@ -144,10 +144,8 @@ void run_exit(Module* m) {
 void unregister(Module* m) {
     Registry& r = registry();
     r.modules.erase(std::remove(r.modules.begin(), r.modules.end(), m), r.modules.end());
-    for (auto& [entry, resource] : m->resources) {
+    for (const auto& [entry, resource] : m->resources)
         remove_object(resource->handle.value);
-        delete resource;
-    }
     free_module_blocks(m->handle);
     remove_object(m->handle.value);
     if (m->close_on_unload)

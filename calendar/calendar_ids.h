@@ -17,6 +17,7 @@ constexpr WORD CMD_HELP_CONTENTS = 1825;
 constexpr WORD CMD_HELP_SEARCH = 1826;
 constexpr WORD CMD_HELP_ON_HELP = 1829;
 constexpr WORD CMD_ABOUT = 1830;
+constexpr WORD CMD_SING_ALONG = 1760;
 
 // Resources.
 #define CALENDAR_MENU "YDMenu"

@@ -5,6 +5,7 @@
 #include "calendar/calendar_ids.h"
 #include "calendar/day_cursors.h"
 #include "calendar/day_grid.h"
+#include "calendar/singalong.h"
 
 #include "carol_counts.h"
 #include "framework/engine/core.h"
@@ -114,6 +115,7 @@ void PlayCarol(WORD id, DWORD count) {
     Dll()->resolution = CAROL_RESOLUTION;
     PROCGOODMFF(App);
     MFFPLAY(Dll(), App->hwndMain, 0, 0);
+    SingAlongCarol(Instance, id);
 }
 
 void PlayRandomCarol() {
@@ -281,6 +283,7 @@ LRESULT OnInitMenu(HWND, UINT, WPARAM, LPARAM) {
     CheckMenuItem(App->hMenu, CMD_PLAY_ALBUM, MF_BYCOMMAND | (AlbumMode ? MF_CHECKED : 0));
     CheckMenuItem(App->hMenu, CMD_CHRISTMAS_COLORS,
                   MF_BYCOMMAND | (ChristmasColors ? MF_CHECKED : 0));
+    CheckMenuItem(App->hMenu, CMD_SING_ALONG, MF_BYCOMMAND | (SingAlongOn() ? MF_CHECKED : 0));
     return 0;
 }
 
@@ -426,6 +429,7 @@ const Row CommandTable[] = {
     {CMD_PANIC, OnPanic},
     {CMD_PLAY_ALBUM, OnPlayAlbum},
     {CMD_CHRISTMAS_COLORS, OnChristmasColors},
+    {CMD_SING_ALONG, OnSingAlong},
 };
 
 LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -565,6 +569,7 @@ bool StartUp() {
     RebuildCarolPortMenu();
 
     ShowWindow(window, SW_SHOWMAXIMIZED);
+    StartSingAlong(Instance, window, Dll());
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
     if (Dll()->midiOutPresent)

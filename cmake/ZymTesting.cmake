@@ -52,13 +52,17 @@ function(zym_add_fuzzer target)
     add_dependencies(fuzzers ${target})
 endfunction()
 
-# zym_add_xvfb_test(<name> TIMEOUT <seconds> COMMAND <program> <args>...)
-#   A test of the real SDL screen: <program> runs under xvfb-run and drives
+# zym_add_xvfb_test(<name> TIMEOUT <seconds> [SCREEN <w>x<h>x<depth>] COMMAND <program> <args>...)
+#   A test of the real SDL screen: <program> runs under xvfb-run (on a screen
+#   of 1024x768x24 unless SCREEN says otherwise) and drives
 #   the window with xdotool and ImageMagick. Always registered: without
 #   those tools the test fails and says which are missing (scripts/
 #   install-deps installs them), it is never left out.
 function(zym_add_xvfb_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "COMMAND" ${ARGN})
+    if(NOT ARG_SCREEN)
+        set(ARG_SCREEN 1024x768x24)
+    endif()
     find_program(XVFB_RUN xvfb-run)
     find_program(XDOTOOL xdotool)
     find_program(MAGICK_IMPORT import)
@@ -78,7 +82,7 @@ function(zym_add_xvfb_test name)
         add_test(NAME ${name}
                  COMMAND sh -c "echo 'FAIL: not found: ${missing} (run scripts/install-deps)'; exit 1")
     else()
-        add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" ${ARG_COMMAND})
+        add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}" ${ARG_COMMAND})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS xvfb)
     if(ZYM_SANITIZE)

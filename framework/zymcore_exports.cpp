@@ -9,6 +9,7 @@
 #include "framework/engine/player.h"
 #include "framework/pictures/pictures_exports.h"
 #include "framework/smf/smf_exports.h"
+#include "framework/ui/meter.h"
 #include "framework/ui/toolbar.h"
 #include "framework/ui/ui_exports.h"
 
@@ -83,10 +84,10 @@ const Win16Export kExports[] = {
     WIN16_EXPORT(RESETPORTS, 605),
     WIN16_EXPORT(METERWNDFN, 16),
 
-    // Pictures, system colours and the About box.
+    // Pictures and the About box.
     ZYM_PICTURES_EXPORTS,
 
-    // Utilities, menus and the toolbar.
+    // Utilities, random numbers, system colours, menus and the toolbar.
     ZYM_UI_EXPORTS,
     ZYM_MENU_EXPORTS,
 

@@ -4,6 +4,7 @@
 // dialogs, takes files from the Open dialog, from the desktop by drag and
 // drop and from its command line, and shows the song's name and length.
 #include "player/zymplay.h"
+#include "player/zymplay_lyrics.h"
 
 #include "framework/engine/core.h"
 #include "framework/engine/loader.h"
@@ -107,6 +108,7 @@ void song_changed(HWND hwnd) {
         g.songName[0] = '\0';
         g.lengthMs = 0;
     }
+    lyrics_load(b->currentFile);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -235,7 +237,7 @@ int run_locked(HINSTANCE from, UINT id, DLGPROC proc) {
 
 void show_information(HWND hwnd) {
     const DllBlock* b = block();
-    char text[600];
+    char text[1400];
     if (!b->currentFile[0]) {
         lstrcpy(text, "No song is loaded.");
     } else {
@@ -246,6 +248,10 @@ void show_information(HWND hwnd) {
         }
         wsprintf(text, "%s\n\nLength %lu:%02lu, %u ticks a quarter note, on %i port(s).",
                  b->currentFile, seconds / 60, seconds % 60, b->resolution, ports);
+        char texts[800];
+        lyrics_texts(texts, sizeof texts);
+        wsprintf(text + lstrlen(text), "\n%u syllables of words.%s%s", unsigned(lyrics_syllables()),
+                 texts[0] ? "\n\nText events:\n" : "", texts);
     }
     MessageBox(hwnd, text, "Song Information", MB_OK | MB_ICONINFORMATION);
 }
@@ -495,6 +501,7 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     SETUPAPPTOOLBAR(instance, g.app);
     read_directories();
     DragAcceptFiles(hwnd, TRUE);
+    lyrics_start(instance, hwnd, block());
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);
 

@@ -198,6 +198,32 @@ static void receive_long(MidiInRecord* port, MIDIHDR* header) {
     }
 }
 
+namespace {
+
+void on_short_data(MidiInRecord* port, DWORD_PTR param1, DWORD_PTR param2) {
+    receive_short(port, static_cast<DWORD>(param1), static_cast<DWORD>(param2));
+}
+
+// A sysex buffer comes back whole or cut off by an error alike.
+void on_long_data(MidiInRecord* port, DWORD_PTR param1, DWORD_PTR) {
+    if (param1) {
+        receive_long(port, reinterpret_cast<MIDIHDR*>(param1));
+    }
+}
+
+struct InputCallbackRow {
+    UINT message;
+    void (*handler)(MidiInRecord* port, DWORD_PTR param1, DWORD_PTR param2);
+};
+
+constexpr InputCallbackRow kInputCallbacks[] = {
+    {MIM_DATA, on_short_data},
+    {MIM_LONGDATA, on_long_data},
+    {MIM_LONGERROR, on_long_data},
+};
+
+} // namespace
+
 extern "C" void MIDIINCALLBACK(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                DWORD_PTR param2) {
     auto* port = reinterpret_cast<MidiInRecord*>(instance);
@@ -205,18 +231,11 @@ extern "C" void MIDIINCALLBACK(HANDLE, UINT message, DWORD_PTR instance, DWORD_P
         return;
     }
     CallbackScope<MidiInRecord> scope(port);
-    switch (message) {
-    case MIM_DATA:
-        receive_short(port, static_cast<DWORD>(param1), static_cast<DWORD>(param2));
-        break;
-    case MIM_LONGDATA:
-    case MIM_LONGERROR:
-        if (param1) {
-            receive_long(port, reinterpret_cast<MIDIHDR*>(param1));
+    for (const InputCallbackRow& row : kInputCallbacks) {
+        if (row.message == message) {
+            row.handler(port, param1, param2);
+            return;
         }
-        break;
-    default:
-        break;
     }
 }
 

@@ -228,7 +228,7 @@ extern "C" WORD OPENMIDIOUT(MidiOutRecord** variable, HWND hwndClient, WORD devi
         *variable = nullptr;
         return PORTERR_REFUSED;
     }
-    if (deviceId >= midiOutGetNumDevs() && deviceId != 0xFFFF) {
+    if (deviceId >= midiOutGetNumDevs() && deviceId != PORT_DEVICE_MAPPER) {
         return MMSYSERR_BADDEVICEID;
     }
     auto* port = port_alloc_record<MidiOutRecord>();
@@ -239,7 +239,7 @@ extern "C" WORD OPENMIDIOUT(MidiOutRecord** variable, HWND hwndClient, WORD devi
     port->hwndClient = hwndClient;
     port->deviceId = deviceId;
     const MMRESULT opened =
-        midiOutOpen(&port->hMidiOut, deviceId == 0xFFFF ? MIDI_MAPPER : deviceId,
+        midiOutOpen(&port->hMidiOut, deviceId == PORT_DEVICE_MAPPER ? MIDI_MAPPER : deviceId,
                     reinterpret_cast<DWORD_PTR>(&MIDIOUTCALLBACK),
                     reinterpret_cast<DWORD_PTR>(port), CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {

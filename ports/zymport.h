@@ -77,6 +77,9 @@ constexpr WORD SYNCMODE_SMPTE30DROP = 3;
 constexpr WORD SYNCMODE_SMPTE25 = 4;
 constexpr WORD SYNCMODE_SMPTE24 = 5;
 constexpr WORD SYNC_KEEP = 0xFFFF; // OPENSYNC: keep the present mode or period
+// The device number that names the MIDI mapper, in a port and in the
+// framework's device numbers.
+constexpr WORD PORT_DEVICE_MAPPER = 0xFFFF;
 
 constexpr WORD SYNC_MAX_RESOLUTION = 960;
 constexpr WORD SYNC_TIMECODE_PERIOD = 500;
@@ -89,7 +92,7 @@ struct MidiOutRecord {
     HMIDIOUT hMidiOut;
     HWND hwndClient;
     std::atomic<SyncRecord*> syncRecord;
-    WORD deviceId; // 0xFFFF is the MIDI mapper
+    WORD deviceId; // PORT_DEVICE_MAPPER is the MIDI mapper
     std::atomic<DWORD> flags;
     std::atomic<DWORD> filters;
     HWND hwndHidden;

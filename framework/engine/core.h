@@ -31,6 +31,9 @@ constexpr DWORD THRUIN_OPTIONS = 0x3320;
 
 constexpr int SYNTH_ENTRY_SIZE = 26;
 
+// A slot position WRITEAPPINIINFO leaves as it is.
+constexpr WORD INI_NO_SLOT = 0xFFFF;
+
 extern "C" {
 
 // Life cycle.

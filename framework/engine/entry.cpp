@@ -5,9 +5,7 @@
 #include "framework/engine/core_internal.h"
 #include "framework/engine/pictures_calls.h"
 #include "framework/engine/player.h"
-#include "framework/ui/meter.h"
-#include "framework/ui/toolbar.h"
-#include "framework/ui/utilities.h"
+#include "framework/engine/player_imports.h"
 #include "ports/zymport.h"
 
 #include <win16/gdi.h>
@@ -205,7 +203,7 @@ WORD INITDLL(HWND hwndTask) {
     block->numColors = bits >= 32 ? 0xFFFFFFFFu : (DWORD{1} << bits);
     ReleaseDC(active, dc);
 
-    if (!GETBITMAPFROMRESOURCE(g_core.instance, ABOUT_PICTURES_ID, &block->hAboutDib,
+    if (!GETBITMAPFROMRESOURCE(g_core.instance, ZYM_ABOUT_PICTURE_ID, &block->hAboutDib,
                                &block->hAboutPalette)) {
         version_box("Cannot load Brammel pictures--corrupt ZYMCORE.DLL?", CORE_CAPTION);
         block->initDone = 1;

@@ -150,7 +150,7 @@ WORD ACCESSINIFILE(WORD operation, LPSTR text, WORD position, LPCSTR application
 void WRITEAPPINIINFO(AppBlock* app, WORD slot1, WORD slot2, WORD slot3, LPCSTR application) {
     const WORD positions[3] = {slot1, slot2, slot3};
     for (WORD slot = 1; slot <= 3; ++slot) {
-        if (positions[slot - 1] != 0xFFFF) {
+        if (positions[slot - 1] != INI_NO_SLOT) {
             ACCESSINIFILE(INIOP_WRITE_SLOT_PORT, nullptr, positions[slot - 1], application, slot,
                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr, nullptr, 0, app->dllBlock, nullptr);

@@ -8,7 +8,7 @@
 #include "framework/engine/core.h"
 #include "framework/engine/core_internal.h"
 #include "framework/engine/player.h"
-#include "framework/ui/utilities.h"
+#include "framework/engine/player_imports.h"
 #include "ports/zymport.h"
 
 #include <win16/kernel.h>

@@ -1,11 +1,10 @@
 #include "framework/engine/panic.h"
 
 #include "framework/engine/core_internal.h"
+#include "framework/engine/message_table.h"
 
 #include "framework/engine/player.h"
 #include "framework/engine/player_imports.h"
-#include "framework/ui/meter.h"
-#include "framework/ui/utilities.h"
 #include "ports/zymport.h"
 
 #include <win16/gdi.h>
@@ -129,37 +128,59 @@ static void run_panic(WORD* meterMax, WORD* brush, HWND dialog, AppBlock* app) {
     set_meter(dialog, *meterMax);
 }
 
+namespace {
+
+// One message to the panic dialog, with what the caller keeps for it.
+struct PanicMessage {
+    WORD* meterMax;
+    WORD* brush;
+    HWND dialog;
+    LPARAM lParam;
+    AppBlock* app;
+};
+
+WORD on_init_dialog(const PanicMessage& m) {
+    const DWORD shown = GetTickCount();
+    run_panic(m.meterMax, m.brush, m.dialog, m.app);
+    // The whole reset takes a few milliseconds: the full meter stays up
+    // long enough to be read, then the dialog closes itself.
+    const DWORD spent = GetTickCount() - shown;
+    if (spent >= PANIC_SHOWN_MS ||
+        !SetTimer(m.dialog, PANIC_TIMER, static_cast<UINT>(PANIC_SHOWN_MS - spent), nullptr)) {
+        EndDialog(m.dialog, 1);
+    }
+    return 1;
+}
+
+WORD on_timer(const PanicMessage& m) {
+    KillTimer(m.dialog, PANIC_TIMER);
+    EndDialog(m.dialog, 1);
+    return 1;
+}
+
+WORD on_ctlcolor(const PanicMessage& m) {
+    return win16::crack_ctlcolor(0, m.lParam).kind == CTLCOLOR_METER ? *m.brush : 0;
+}
+
+WORD on_nc_destroy(const PanicMessage& m) {
+    if (*m.brush) {
+        DeleteObject(HBRUSH(*m.brush));
+        *m.brush = 0;
+    }
+    return 0;
+}
+
+constexpr HandlerRow<WORD (*)(const PanicMessage&)> kPanicMessages[] = {
+    {WM_INITDIALOG, on_init_dialog},
+    {WM_TIMER, on_timer},
+    {WM_CTLCOLOR, on_ctlcolor},
+    {WM_NCDESTROY, on_nc_destroy},
+};
+
+} // namespace
+
 extern "C" WORD PROCPANICDLGBOX(WORD* meterMax, WORD* brush, HWND dialog, UINT message,
                                 LPARAM lParam, AppBlock* app) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        const DWORD shown = GetTickCount();
-        run_panic(meterMax, brush, dialog, app);
-        // The whole reset takes a few milliseconds: the full meter stays
-        // up long enough to be read, then the dialog closes itself.
-        const DWORD spent = GetTickCount() - shown;
-        if (spent >= PANIC_SHOWN_MS ||
-            !SetTimer(dialog, PANIC_TIMER, static_cast<UINT>(PANIC_SHOWN_MS - spent), nullptr)) {
-            EndDialog(dialog, 1);
-        }
-        return 1;
-    }
-    case WM_TIMER:
-        KillTimer(dialog, PANIC_TIMER);
-        EndDialog(dialog, 1);
-        return 1;
-    case WM_CTLCOLOR:
-        if (win16::crack_ctlcolor(0, lParam).kind == CTLCOLOR_METER) {
-            return *brush;
-        }
-        return 0;
-    case WM_NCDESTROY:
-        if (*brush) {
-            DeleteObject(HBRUSH(*brush));
-            *brush = 0;
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    const auto* row = find_message(kPanicMessages, message);
+    return row ? row->handler({meterMax, brush, dialog, lParam, app}) : 0;
 }

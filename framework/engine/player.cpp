@@ -1,6 +1,7 @@
 #include "framework/engine/player.h"
 
 #include "framework/engine/mff.h"
+#include "framework/engine/pictures_calls.h"
 #include "framework/engine/player_imports.h"
 #include "ports/zymport.h"
 

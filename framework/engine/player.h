@@ -14,7 +14,6 @@
 #pragma once
 
 #include "framework/engine/mff.h"
-#include "framework/ui/meter.h"
 #include "shared/records.h"
 
 #include <win16/types.h>

@@ -61,7 +61,7 @@ DWORD STRCHKSUM(LPCSTR text) {
 
 DWORD GETPORTNAME(WORD device, LPSTR name, WORD output) {
     name[0] = '\0';
-    const UINT id = device == 0xFFFF ? MIDI_MAPPER : device;
+    const UINT id = device == PORT_DEVICE_MAPPER ? MIDI_MAPPER : device;
     if (output) {
         MIDIOUTCAPS caps{};
         if (midiOutGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR) {
@@ -186,7 +186,7 @@ WORD GETAPPOUTSEQ(AppBlock* app, WORD slot, LPCSTR application) {
     app->outSeqIndex = last_position_of(block, app->outSeqId);
     app->outSeqId = block->seqTracks[app->outSeqIndex].portId;
     if (slot >= 1 && slot <= 3) {
-        WORD positions[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+        WORD positions[3] = {INI_NO_SLOT, INI_NO_SLOT, INI_NO_SLOT};
         positions[slot - 1] = app->outSeqIndex;
         WRITEAPPINIINFO(app, positions[0], positions[1], positions[2], application);
     }

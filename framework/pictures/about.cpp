@@ -1,10 +1,12 @@
 #include "framework/pictures/about.h"
 
 #include "framework/engine/core.h"
+#include "framework/engine/message_table.h"
 #include "framework/engine/player.h"
 #include "framework/pictures/pictures.h"
 #include "framework/ui/menu_state.h"
 #include "framework/ui/utilities.h"
+#include "shared/global_locked.h"
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
@@ -13,6 +15,7 @@
 #include <win16/user_dialogs.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -47,9 +50,8 @@ RECT client_rect_of(HWND dialog, HWND control) {
 // grows until its last line clears the frame.
 void keep_texts_below_picture(HWND dialog, const DllBlock* block, HFONT large) {
     int picture_bottom = kPictureTop;
-    if (auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block->hAboutDib))) {
+    if (GlobalLocked<BITMAPINFOHEADER> header{block->hAboutDib}) {
         picture_bottom += static_cast<int>(header->biHeight);
-        GlobalUnlock(block->hAboutDib);
     }
     HWND name = GetDlgItem(dialog, ABOUT_NAME);
     if (!name) {
@@ -172,55 +174,94 @@ void about_destroy(AboutState* state) {
     DeleteObject(state->faceBrush);
 }
 
+// One message to the About box, with what its program keeps and gives
+// for it.
+struct AboutMessage {
+    AboutState* state;
+    LPCSTR name;
+    int16_t version;
+    LPCSTR title;
+    int16_t beta;
+    AppBlock* app;
+    HWND dialog;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Each handler answers its message, or leaves it (nullopt) to the
+// animation of the picture.
+using AboutAnswer = std::optional<BOOL>;
+
+AboutAnswer on_init_dialog(const AboutMessage& m) {
+    return about_init(m.state, m.name, m.version, m.title, m.beta, m.app, m.dialog, m.lParam);
+}
+
+AboutAnswer on_ctlcolor(const AboutMessage& m) {
+    if (const win16::CtlColor color = win16::crack_ctlcolor(m.wParam, m.lParam);
+        color.kind == CTLCOLOR_STATIC) {
+        HBRUSH brush = about_colors(m.state, m.beta, m.dialog, color.dc, color.control);
+        if (brush) {
+            return static_cast<BOOL>(static_cast<WORD>(brush));
+        }
+    }
+    return std::nullopt;
+}
+
+AboutAnswer on_timer(const AboutMessage& m) {
+    if (m.wParam != ABOUT_CLOSE_TIMER) {
+        return std::nullopt;
+    }
+    if (m.state->selfClosing) {
+        ++m.state->ticks;
+        if (m.state->ticks >= 1) {
+            PostMessage(m.dialog, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return FALSE;
+}
+
+AboutAnswer on_nc_destroy(const AboutMessage& m) {
+    about_destroy(m.state);
+    return FALSE;
+}
+
+AboutAnswer on_command(const AboutMessage& m) {
+    if (m.wParam != IDOK) {
+        return std::nullopt;
+    }
+    if (m.state->closeTimer) {
+        KillTimer(m.dialog, ABOUT_CLOSE_TIMER);
+    }
+    if (m.state->animationTimer) {
+        KillTimer(m.dialog, ABOUT_ANIMATION_TIMER);
+    }
+    MODALDLGTERM(m.dialog, m.state->closeTimer, m.app);
+    return FALSE;
+}
+
+AboutAnswer on_paint(const AboutMessage& m) {
+    DllBlock* block = m.app->dllBlock;
+    return static_cast<BOOL>(PAINTDIB(m.dialog, block->hAboutDib, block->hAboutPalette,
+                                      PAINTDIB_CENTRED, 0, kPictureTop));
+}
+
+using AboutMessageRow = HandlerRow<AboutAnswer (*)(const AboutMessage&)>;
+
+constexpr AboutMessageRow kAboutMessages[] = {
+    {WM_INITDIALOG, on_init_dialog}, {WM_CTLCOLOR, on_ctlcolor}, {WM_TIMER, on_timer},
+    {WM_NCDESTROY, on_nc_destroy},   {WM_COMMAND, on_command},   {WM_PAINT, on_paint}};
+
 } // namespace
 
 extern "C" BOOL PROCABOUT(AboutState* state, LPCSTR name, int16_t version, LPCSTR title,
                           int16_t beta, AppBlock* app, HWND dialog, UINT message, WPARAM wParam,
                           LPARAM lParam) {
-    DllBlock* block = app->dllBlock;
-    switch (message) {
-    case WM_INITDIALOG:
-        return about_init(state, name, version, title, beta, app, dialog, lParam);
-    case WM_CTLCOLOR:
-        if (const win16::CtlColor color = win16::crack_ctlcolor(wParam, lParam);
-            color.kind == CTLCOLOR_STATIC) {
-            HBRUSH brush = about_colors(state, beta, dialog, color.dc, color.control);
-            if (brush) {
-                return static_cast<BOOL>(static_cast<WORD>(brush));
-            }
+    if (const AboutMessageRow* row = find_message(kAboutMessages, message)) {
+        const AboutAnswer answer =
+            row->handler({state, name, version, title, beta, app, dialog, wParam, lParam});
+        if (answer) {
+            return *answer;
         }
-        break;
-    case WM_TIMER:
-        if (wParam == ABOUT_CLOSE_TIMER) {
-            if (state->selfClosing) {
-                ++state->ticks;
-                if (state->ticks >= 1) {
-                    PostMessage(dialog, WM_COMMAND, IDOK, 0);
-                }
-            }
-            return FALSE;
-        }
-        break;
-    case WM_NCDESTROY:
-        about_destroy(state);
-        return FALSE;
-    case WM_COMMAND:
-        if (wParam == IDOK) {
-            if (state->closeTimer) {
-                KillTimer(dialog, ABOUT_CLOSE_TIMER);
-            }
-            if (state->animationTimer) {
-                KillTimer(dialog, ABOUT_ANIMATION_TIMER);
-            }
-            MODALDLGTERM(dialog, state->closeTimer, app);
-            return FALSE;
-        }
-        break;
-    case WM_PAINT:
-        return static_cast<BOOL>(PAINTDIB(dialog, block->hAboutDib, block->hAboutPalette,
-                                          PAINTDIB_CENTRED, 0, kPictureTop));
-    default:
-        break;
     }
     return static_cast<BOOL>(
         PROCDISPBMPMSGS(dialog, message, reinterpret_cast<WORD*>(&state->animationTimer)));

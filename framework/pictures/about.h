@@ -3,6 +3,7 @@
 // program's own dialog procedure hands every message.
 #pragma once
 
+#include "framework/engine/pictures_calls.h"
 #include "shared/records.h"
 
 #include <win16/gdi.h>
@@ -42,6 +43,4 @@ struct AboutState {
 extern "C" {
 BOOL PROCABOUT(AboutState* state, LPCSTR name, int16_t version, LPCSTR title, int16_t beta,
                AppBlock* app, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-HWND ENABLEABOUT(HWND* button);
-LPSTR WTOV(int16_t version, LPSTR buffer);
 }

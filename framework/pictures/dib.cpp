@@ -8,6 +8,7 @@
 #include "framework/engine/player.h"
 #include "framework/pictures/picture_check.h"
 #include "framework/pictures/pictures.h"
+#include "shared/global_locked.h"
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
@@ -162,7 +163,7 @@ extern "C" WORD GETBITMAPFROMRESOURCE(HINSTANCE instance, UINT id, HGLOBAL* pict
     }
     HGLOBAL block =
         GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size - kFileHeaderSize);
-    void* dib = block ? GlobalLock(block) : nullptr;
+    GlobalLocked<BYTE> dib{block};
     if (!dib) {
         if (block) {
             GlobalFree(block);
@@ -170,11 +171,11 @@ extern "C" WORD GETBITMAPFROMRESOURCE(HINSTANCE instance, UINT id, HGLOBAL* pict
         free_locked(image);
         return 0;
     }
-    std::memcpy(dib, static_cast<const BYTE*>(image) + kFileHeaderSize, size - kFileHeaderSize);
+    std::memcpy(dib.get(), static_cast<const BYTE*>(image) + kFileHeaderSize,
+                size - kFileHeaderSize);
     free_locked(image);
     *picture = block;
-    *palette = build_palette(view_of(dib));
-    GlobalUnlock(block);
+    *palette = build_palette(view_of(dib.get()));
     return 1;
 }
 
@@ -217,7 +218,7 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
     }
     const DWORD size = static_cast<DWORD>(end) - kFileHeaderSize;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size);
-    void* dib = block ? GlobalLock(block) : nullptr;
+    GlobalLocked<BYTE> dib{block};
     if (!dib) {
         if (block) {
             GlobalFree(block);
@@ -226,7 +227,7 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
         _lclose(file);
         return 0;
     }
-    const LONG got = _hread(file, dib, static_cast<LONG>(size));
+    const LONG got = _hread(file, dib.get(), static_cast<LONG>(size));
     _lclose(file);
     PictureFault fault = PictureFault::Truncated;
     if (got == static_cast<LONG>(size)) {
@@ -234,35 +235,33 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
                                   (static_cast<DWORD>(file_header[11]) << 8) |
                                   (static_cast<DWORD>(file_header[12]) << 16) |
                                   (static_cast<DWORD>(file_header[13]) << 24);
-        fault = check_packed_dib(static_cast<const uint8_t*>(dib), size, offset_bits);
+        fault = check_packed_dib(dib.get(), size, offset_bits);
     }
     if (fault != PictureFault::None) {
         // Nothing of a refused file is kept.
         tell_refusal(path, fault);
-        GlobalUnlock(block);
+        dib.reset();
         GlobalFree(block);
         return 0;
     }
     *picture = block;
-    *palette = build_palette(view_of(dib));
-    GlobalUnlock(block);
+    *palette = build_palette(view_of(dib.get()));
     return 1;
 }
 
 extern "C" WORD PAINTDIB(HWND hwnd, HGLOBAL picture, HPALETTE palette, WORD mode, int width,
                          int height_or_top) {
-    void* block = GlobalLock(picture);
+    GlobalLocked<BYTE> block{picture};
     if (!block) {
         return 0;
     }
-    DibView dib = view_of(block);
+    DibView dib = view_of(block.get());
     if (mode == PAINTDIB_BACKGROUND) {
         if (dib.colours > ABOUT_BACKGROUND_ENTRY) {
             const COLORREF face = GetSysColor(COLOR_BTNFACE);
             dib.info->bmiColors[ABOUT_BACKGROUND_ENTRY] = {GetBValue(face), GetGValue(face),
                                                            GetRValue(face), 0};
         }
-        GlobalUnlock(picture);
         return 0;
     }
     PAINTSTRUCT ps;
@@ -299,7 +298,6 @@ extern "C" WORD PAINTDIB(HWND hwnd, HGLOBAL picture, HPALETTE palette, WORD mode
         SelectPalette(dc, old_palette, FALSE);
     }
     EndPaint(hwnd, &ps);
-    GlobalUnlock(picture);
     return 0;
 }
 

@@ -1,7 +1,11 @@
-// Pictures, the random-number service, the system colour services and the
-// About box: exports of the framework library.
+// Pictures and the About box: exports of the framework library. The
+// random-number and system colour services its users take with them are the
+// user interface's (random.h, syscolors.h).
 #pragma once
 
+#include "framework/engine/pictures_calls.h"
+#include "framework/ui/random.h"
+#include "framework/ui/syscolors.h"
 #include "shared/records.h"
 
 #include <win16/gdi.h>
@@ -11,8 +15,6 @@
 // Resource types of the family's custom resources.
 constexpr UINT RT_ZYM_MFF = 1000;
 constexpr UINT RT_ZYM_PICTURE = 1001;
-// The framework's About picture.
-constexpr UINT ZYM_ABOUT_PICTURE_ID = 111;
 
 // PAINTDIB modes.
 constexpr WORD PAINTDIB_BACKGROUND = 1; // entry 9 becomes the dialog face colour
@@ -32,20 +34,9 @@ constexpr UINT ABOUT_ANIMATION_MS = 100;
 extern "C" {
 
 DWORD LOADGENERICRESOURCE(HINSTANCE instance, UINT id, UINT type, DWORD size, void** copy);
-WORD GETBITMAPFROMRESOURCE(HINSTANCE instance, UINT id, HGLOBAL* picture, HPALETTE* palette);
 WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palette);
 WORD PAINTDIB(HWND hwnd, HGLOBAL picture, HPALETTE palette, WORD mode, int width,
               int height_or_top);
-void COLORLUDBACKGROUND();
 WORD PROCDISPBMPMSGS(HWND dialog, UINT message, WORD* timer_id);
-int16_t GETRANDOMSUBSCRIPT(int16_t n);
-
-COLORREF SAVESYSCOLORS();
-void RESETSYSCOLORS(const COLORREF* colors);
 
 } // extern "C"
-
-// The generator behind GETRANDOMSUBSCRIPT and the About animation: one state
-// for every program of the session.
-void zym_random_seed(WORD seed);
-WORD zym_random_draw();

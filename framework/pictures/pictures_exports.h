@@ -1,4 +1,4 @@
-// The pictures, system colours and About box as entries of the framework
+// The pictures and About box as entries of the framework
 // module's export table.
 #pragma once
 
@@ -11,6 +11,4 @@
     WIN16_EXPORT(LOADGENERICRESOURCE, 29), WIN16_EXPORT(GETBITMAPFROMRESOURCE, 1208),              \
         WIN16_EXPORT(GETBITMAPFROMDISK, 1207), WIN16_EXPORT(PAINTDIB, 1209),                       \
         WIN16_EXPORT(COLORLUDBACKGROUND, 1210), WIN16_EXPORT(PROCDISPBMPMSGS, 105),                \
-        WIN16_EXPORT(GETRANDOMSUBSCRIPT, 207), WIN16_EXPORT(PROCABOUT, 1206),                      \
-        WIN16_EXPORT(ENABLEABOUT, 701), WIN16_EXPORT(WTOV, 206),                                   \
-        WIN16_EXPORT(SAVESYSCOLORS, 1205), WIN16_EXPORT(RESETSYSCOLORS, 1204)
+        WIN16_EXPORT(PROCABOUT, 1206), WIN16_EXPORT(ENABLEABOUT, 701), WIN16_EXPORT(WTOV, 206)

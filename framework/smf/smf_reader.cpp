@@ -6,7 +6,8 @@
 // handle can be suspended and reopened between two reads.
 
 #include "framework/smf/smf_bytes.h"
-#include "framework/smf/smf_internal.h"
+#include "framework/smf/smf_handle.h"
+#include "framework/smf/smf_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +20,6 @@ constexpr DWORD SMF_HEADER_MIN = 6;
 constexpr BYTE META_END_OF_TRACK = 0x2F;
 constexpr BYTE META_TEMPO = 0x51;
 constexpr BYTE META_PORT = 0x21;
-// Where the file stands is not known (after a failed read, or a reopen).
-constexpr DWORD FILE_POS_UNKNOWN = 0xFFFFFFFFu;
 
 // Reads up to n bytes at position; the number read goes to *got.
 bool read_at(SmfRecord* smf, DWORD position, BYTE* out, UINT n, UINT* got) {
@@ -29,7 +28,7 @@ bool read_at(SmfRecord* smf, DWORD position, BYTE* out, UINT n, UINT* got) {
     }
     UINT r = _lread(smf->hFile, out, n);
     if (r == static_cast<UINT>(HFILE_ERROR)) {
-        smf->filePos = FILE_POS_UNKNOWN;
+        smf->filePos = SMF_FILE_POS_UNKNOWN;
         return false;
     }
     smf->filePos = position + r;
@@ -113,7 +112,7 @@ DWORD track_remaining(const SmfTrack* t) {
     }
     UINT got = _lread(smf->hFile, t->buffer, static_cast<UINT>(t->bufferSize));
     if (got == static_cast<UINT>(HFILE_ERROR) || got == 0) {
-        smf->filePos = FILE_POS_UNKNOWN;
+        smf->filePos = SMF_FILE_POS_UNKNOWN;
         return false;
     }
     smf->filePos = t->position + got;
@@ -486,7 +485,7 @@ bool scan_for_meta(SmfRecord* smf, SmfTrack* t, BYTE type, DWORD* ticks, DWORD* 
 // found.
 WORD locate_tracks(SmfRecord* smf, WORD count) {
     LONG size = _llseek(smf->hFile, 0, 2);
-    smf->filePos = FILE_POS_UNKNOWN;
+    smf->filePos = SMF_FILE_POS_UNKNOWN;
     uint64_t fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
     DWORD from = smf->tracksFrom;
     WORD found = 0;
@@ -558,7 +557,7 @@ SmfOpenError read_header(SmfRecord* smf) {
     }
     // The header's data must be there whole, however long it says it is.
     LONG size = _llseek(smf->hFile, 0, 2);
-    smf->filePos = FILE_POS_UNKNOWN;
+    smf->filePos = SMF_FILE_POS_UNKNOWN;
     if (size < 0 || static_cast<uint64_t>(start) + length > static_cast<uint64_t>(size)) {
         return SMF_ERR_TRUNCATED_HEADER;
     }
@@ -603,6 +602,24 @@ bool allocate_tracks(SmfRecord* smf) {
     return smf->metaScratch != nullptr;
 }
 
+// Releases everything a read handle holds (tracks, their blocks, the meta
+// scratch block, the table), closes its file and frees the record.
+void release_reader(SmfRecord* smf) {
+    if (smf->tracks != nullptr) {
+        for (WORD i = 0; i < smf->tableSize; ++i) {
+            smf_free(smf->tracks[i].metaTime);
+            smf_free(smf->tracks[i].metaPos);
+            smf_free(smf->tracks[i].buffer);
+        }
+    }
+    smf_free(smf->metaScratch);
+    smf_free(smf->tracks);
+    if (smf->hFile != HFILE_ERROR) {
+        _lclose(smf->hFile);
+    }
+    smf_free(smf);
+}
+
 int16_t open_reader(LPSMFRECORD* record, LPCSTR name, WORD* format) {
     auto* smf = static_cast<SmfRecord*>(smf_alloc(sizeof(SmfRecord)));
     if (smf == nullptr) {
@@ -612,12 +629,12 @@ int16_t open_reader(LPSMFRECORD* record, LPCSTR name, WORD* format) {
     smf->hFile = OpenFile(name, &smf->fileInfo, OF_READ);
     smf->filePos = 0;
     if (smf->hFile == HFILE_ERROR) {
-        smf_release_reader(smf);
+        release_reader(smf);
         return refuse(SMF_ERR_OPEN);
     }
     SmfOpenError header = read_header(smf);
     if (header != SMF_OK) {
-        smf_release_reader(smf);
+        release_reader(smf);
         return refuse(header);
     }
     // The table has room for every track the header declares, but a header
@@ -627,21 +644,21 @@ int16_t open_reader(LPSMFRECORD* record, LPCSTR name, WORD* format) {
     smf->tracks =
         static_cast<SmfTrack*>(smf_alloc(static_cast<DWORD>(smf->tableSize) * sizeof(SmfTrack)));
     if (smf->tracks == nullptr) {
-        smf_release_reader(smf);
+        release_reader(smf);
         return refuse(SMF_ERR_MEMORY);
     }
     smf->trackCount = locate_tracks(smf, smf->tableSize);
     if (smf->trackCount == 0) {
-        smf_release_reader(smf);
+        release_reader(smf);
         return refuse(SMF_ERR_NO_TRACK_CHUNK);
     }
     // The track count is returned as a 16-bit signed number.
     if (smf->trackCount > SMF_MAX_TRACKS) {
-        smf_release_reader(smf);
+        release_reader(smf);
         return refuse(SMF_ERR_TOO_MANY_TRACKS);
     }
     if (!allocate_tracks(smf)) {
-        smf_release_reader(smf);
+        release_reader(smf);
         return refuse(SMF_ERR_MEMORY);
     }
     reset_tracks(smf);
@@ -683,66 +700,6 @@ SmfTrack* read_track(LPSMFRECORD smf, WORD track) {
 }
 
 } // namespace
-
-// --- shared with the writer -----------------------------------------------
-
-void* smf_alloc(DWORD size) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (!h) {
-        return nullptr;
-    }
-    void* p = GlobalLock(h);
-    if (p == nullptr) {
-        GlobalFree(h);
-    }
-    return p;
-}
-
-void smf_free(void* block) {
-    if (block == nullptr) {
-        return;
-    }
-    HGLOBAL h = GlobalHandle(block);
-    if (h) {
-        GlobalUnlock(h);
-        GlobalFree(h);
-    }
-}
-
-bool smf_is_live(const SmfRecord* record) {
-    // A stale pointer whose block has gone, or now serves something else,
-    // is no handle.
-    return record != nullptr && static_cast<bool>(GlobalHandle(record)) &&
-           (record->mode == 'r' || record->mode == 'w');
-}
-
-bool smf_seek(SmfRecord* smf, DWORD position) {
-    if (smf->hFile == HFILE_ERROR || position > 0x7FFFFFFFu) {
-        return false;
-    }
-    if (_llseek(smf->hFile, static_cast<LONG>(position), 0) != static_cast<LONG>(position)) {
-        smf->filePos = FILE_POS_UNKNOWN;
-        return false;
-    }
-    smf->filePos = position;
-    return true;
-}
-
-void smf_release_reader(SmfRecord* smf) {
-    if (smf->tracks != nullptr) {
-        for (WORD i = 0; i < smf->tableSize; ++i) {
-            smf_free(smf->tracks[i].metaTime);
-            smf_free(smf->tracks[i].metaPos);
-            smf_free(smf->tracks[i].buffer);
-        }
-    }
-    smf_free(smf->metaScratch);
-    smf_free(smf->tracks);
-    if (smf->hFile != HFILE_ERROR) {
-        _lclose(smf->hFile);
-    }
-    smf_free(smf);
-}
 
 // --- the operations -------------------------------------------------------
 
@@ -878,7 +835,7 @@ extern "C" void SUSPENDSMF(LPSMFRECORD smf) {
     if (smf->mode == 'w') {
         smf_flush_writer(smf);
     } else {
-        smf->filePos = FILE_POS_UNKNOWN;
+        smf->filePos = SMF_FILE_POS_UNKNOWN;
     }
     _lclose(smf->hFile);
     smf->hFile = HFILE_ERROR;
@@ -893,7 +850,7 @@ extern "C" void CLOSESMF(LPSMFRECORD* record) {
         if (smf->mode == 'w') {
             smf_close_writer(smf);
         } else {
-            smf_release_reader(smf);
+            release_reader(smf);
         }
     }
     *record = nullptr;

@@ -15,8 +15,10 @@
 // of its own begins such an F7 packet too, so that its time is kept. A byte
 // with no message open is sent as it stands, in an F7 packet of its own.
 
+#include "framework/smf/smf_writer.h"
+
 #include "framework/smf/smf_bytes.h"
-#include "framework/smf/smf_internal.h"
+#include "framework/smf/smf_handle.h"
 
 #include <cstring>
 

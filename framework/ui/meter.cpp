@@ -1,5 +1,6 @@
 #include "framework/ui/meter.h"
 
+#include "framework/engine/message_table.h"
 #include "framework/ui/spin.h"
 
 #include <win16/gdi.h>
@@ -88,51 +89,85 @@ DWORD meter_percent(WORD position, WORD range) {
     return range == 0 ? 0 : DWORD{position} * 100 / range;
 }
 
-extern "C" LRESULT METERWNDFN(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        SendMessage(hwnd, MTR_SETRANGE, 100, 0);
-        SendMessage(hwnd, MTR_SETPOS, 50, 0);
-        return 0;
-    case MTR_SETRANGE:
-        SetWindowWord(hwnd, METER_RANGE, wParam);
-        repaint_now(hwnd);
-        return 0;
-    case MTR_GETRANGE:
-        return meter_word(hwnd, METER_RANGE);
-    case MTR_SETPOS:
-        SetWindowWord(hwnd, METER_POS, wParam);
-        repaint_now(hwnd);
-        return 0;
-    case MTR_GETPOS:
-        return meter_word(hwnd, METER_POS);
-    case WM_SETFONT:
-        SetWindowWord(hwnd, METER_FONT, wParam);
-        if (lParam) {
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-    case WM_GETFONT:
-        return meter_word(hwnd, METER_FONT);
-    default:
-        return zym_control_default(hwnd, message, wParam, lParam, paint);
+namespace {
+
+LRESULT on_create(HWND hwnd, WPARAM, LPARAM) {
+    SendMessage(hwnd, MTR_SETRANGE, 100, 0);
+    SendMessage(hwnd, MTR_SETPOS, 50, 0);
+    return 0;
+}
+
+// The range and the position show at once when set.
+LRESULT set_shown_word(HWND hwnd, int index, WPARAM value) {
+    SetWindowWord(hwnd, index, value);
+    repaint_now(hwnd);
+    return 0;
+}
+
+LRESULT on_set_range(HWND hwnd, WPARAM wParam, LPARAM) {
+    return set_shown_word(hwnd, METER_RANGE, wParam);
+}
+
+LRESULT on_get_range(HWND hwnd, WPARAM, LPARAM) {
+    return meter_word(hwnd, METER_RANGE);
+}
+
+LRESULT on_set_pos(HWND hwnd, WPARAM wParam, LPARAM) {
+    return set_shown_word(hwnd, METER_POS, wParam);
+}
+
+LRESULT on_get_pos(HWND hwnd, WPARAM, LPARAM) {
+    return meter_word(hwnd, METER_POS);
+}
+
+LRESULT on_set_font(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    SetWindowWord(hwnd, METER_FONT, wParam);
+    if (lParam) {
+        InvalidateRect(hwnd, nullptr, FALSE);
     }
+    return 0;
+}
+
+LRESULT on_get_font(HWND hwnd, WPARAM, LPARAM) {
+    return meter_word(hwnd, METER_FONT);
+}
+
+constexpr MessageRow kMeterMessages[] = {{WM_CREATE, on_create},       {MTR_SETRANGE, on_set_range},
+                                         {MTR_GETRANGE, on_get_range}, {MTR_SETPOS, on_set_pos},
+                                         {MTR_GETPOS, on_get_pos},     {WM_SETFONT, on_set_font},
+                                         {WM_GETFONT, on_get_font}};
+
+LRESULT on_get_dlg_code(HWND, WPARAM, LPARAM) {
+    return DLGC_STATIC;
+}
+
+LRESULT on_enable(HWND hwnd, WPARAM, LPARAM) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
+constexpr MessageRow kControlMessages[] = {{WM_GETDLGCODE, on_get_dlg_code},
+                                           {WM_ENABLE, on_enable}};
+
+} // namespace
+
+extern "C" LRESULT METERWNDFN(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const MessageRow* row = find_message(kMeterMessages, message)) {
+        return row->handler(hwnd, wParam, lParam);
+    }
+    return zym_control_default(hwnd, message, wParam, lParam, paint);
 }
 
 LRESULT zym_control_default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                             void (*paint)(HWND)) {
-    switch (message) {
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_PAINT:
+    if (message == WM_PAINT) {
         paint(hwnd);
         return 0;
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
     }
+    if (const MessageRow* row = find_message(kControlMessages, message)) {
+        return row->handler(hwnd, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 bool zym_register_controls(HINSTANCE instance) {

@@ -4,19 +4,12 @@
 // any program.
 #pragma once
 
+#include "framework/engine/player_imports.h"
+
 #include <win16/types.h>
 #include <win16/user.h>
 
 #define ZYM_METER_CLASS "ZymMeter"
-
-// Meter messages.
-constexpr UINT MTR_SETRANGE = WM_USER + 0; // wParam: the range
-constexpr UINT MTR_GETRANGE = WM_USER + 1;
-constexpr UINT MTR_SETPOS = WM_USER + 2; // wParam: the position
-constexpr UINT MTR_GETPOS = WM_USER + 3;
-// High word of WM_CTLCOLOR's lParam when the meter asks its parent for
-// its colours.
-constexpr WORD CTLCOLOR_METER = 100;
 
 // Window words of a meter.
 constexpr int METER_RANGE = 0;
@@ -37,9 +30,3 @@ DWORD meter_percent(WORD position, WORD range);
 // paint, and the default window procedure for the rest.
 LRESULT zym_control_default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                             void (*paint)(HWND));
-
-// Registers both controls' classes as global classes of the framework library; false
-// when either cannot be registered. The library entry calls it once, its
-// exit routine the other.
-bool zym_register_controls(HINSTANCE instance);
-void zym_unregister_controls(HINSTANCE instance);

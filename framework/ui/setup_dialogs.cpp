@@ -2,10 +2,12 @@
 
 #include "framework/engine/core.h"
 #include "framework/engine/loader.h"
+#include "framework/engine/message_table.h"
 #include "framework/engine/player.h"
 #include "framework/ui/menu_state.h"
 #include "framework/ui/standard_menu.h"
 #include "framework/ui/utilities.h"
+#include "ports/zymport.h"
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
@@ -15,6 +17,7 @@
 #include <win16/user_dialogs.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -54,7 +57,7 @@ void restart(HWND dialog, DllBlock* block) {
         // The MIDI Mapper is counted as the last device.
         const bool mapper = block->mapperPresent && i == block->outputDeviceCount - 1;
         char name[kNameSize];
-        GETPORTNAME(mapper ? 0xFFFF : static_cast<WORD>(i), name, 1);
+        GETPORTNAME(mapper ? PORT_DEVICE_MAPPER : static_cast<WORD>(i), name, 1);
         SendMessage(g_sequence.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }
     g_sequence.started = false;
@@ -147,64 +150,113 @@ template <typename Change> void reroute_thru(AppBlock* app, Change change) {
     }
 }
 
+// One message to the output sequence dialog, with what its program gives
+// for it.
+struct SequenceMessage {
+    LPCSTR program;
+    HWND hwndMain;
+    HWND toolbar;
+    LPCSTR helpFile;
+    HWND dialog;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    AppBlock* app;
+    DllBlock* block;
+};
+
+// Each handler answers its message, or leaves it (nullopt) to the dialog
+// toolbar.
+using SequenceAnswer = std::optional<BOOL>;
+
+SequenceAnswer on_init_sequence(const SequenceMessage& m) {
+    HDC dc = GetDC(m.dialog);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(m.dialog, dc);
+    g_sequence = {};
+    g_sequence.labelFont = CreateFont(-(8 * dpi / 72), 0, 0, 0, 100, 0, 0, 0, 0, 0, 0,
+                                      PROOF_QUALITY, 0, "MS Sans Serif");
+    g_sequence.list = GetDlgItem(m.dialog, SEQ_LIST);
+    for (int i = 0; i < m.block->seqPortCount; ++i) {
+        char name[kNameSize];
+        device_name(m.block, i, name);
+        SetDlgItemText(m.dialog, SEQ_OLD_LABEL + i, name);
+        SendDlgItemMessage(m.dialog, SEQ_OLD_LABEL + i, WM_SETFONT,
+                           static_cast<WPARAM>(static_cast<WORD>(g_sequence.labelFont)), 0);
+    }
+    SendDlgItemMessage(m.dialog, DIALOG_TOOLBAR_CONTROL, WM_SETFONT,
+                       static_cast<WPARAM>(static_cast<WORD>(g_sequence.labelFont)), 0);
+    SendMessage(m.dialog, SMOPM_RESTART, 0, 0);
+    return PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
+}
+
+SequenceAnswer on_restart(const SequenceMessage& m) {
+    restart(m.dialog, m.block);
+    return 1;
+}
+
+SequenceAnswer on_sequence_destroyed(const SequenceMessage& m) {
+    DeleteObject(g_sequence.labelFont);
+    g_sequence.labelFont = HFONT{};
+    PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
+    return 0;
+}
+
+BOOL on_restart_button(const SequenceMessage& m) {
+    SendMessage(m.dialog, SMOPM_RESTART, 0, 0);
+    return 1;
+}
+
+BOOL on_help(const SequenceMessage& m) {
+    WinHelp(m.hwndMain, m.helpFile, HELP_CONTEXT, HELP_SEQUENCE);
+    return 1;
+}
+
+BOOL on_ok(const SequenceMessage& m) {
+    return apply_sequence(m.program, m.toolbar, m.dialog, m.app, m.block);
+}
+
+BOOL on_cancel(const SequenceMessage& m) {
+    return MODALDLGTERM(m.dialog, IDCANCEL, m.app);
+}
+
+// Rows by command (the message's wParam).
+using SequenceCommandRow = HandlerRow<BOOL (*)(const SequenceMessage&)>;
+
+constexpr SequenceCommandRow kSequenceCommands[] = {
+    {SEQ_RESTART, on_restart_button}, {SETUP_HELP, on_help}, {IDOK, on_ok}, {IDCANCEL, on_cancel}};
+
+SequenceAnswer on_sequence_command(const SequenceMessage& m) {
+    // Double-clicks are the only notifications of code 2 that reach the
+    // dialog, so the code is looked at before the control.
+    if (notification(m.lParam) == LBN_DBLCLK) {
+        choose(m.dialog);
+        return 1;
+    }
+    if (const SequenceCommandRow* row = find_message(kSequenceCommands, m.wParam)) {
+        return row->handler(m);
+    }
+    return std::nullopt;
+}
+
+using SequenceMessageRow = HandlerRow<SequenceAnswer (*)(const SequenceMessage&)>;
+
+constexpr SequenceMessageRow kSequenceMessages[] = {{WM_INITDIALOG, on_init_sequence},
+                                                    {SMOPM_RESTART, on_restart},
+                                                    {WM_NCDESTROY, on_sequence_destroyed},
+                                                    {WM_COMMAND, on_sequence_command}};
+
 } // namespace
 
 extern "C" BOOL PROCSMOPDLGBOX(LPCSTR program, HWND hwndMain, HWND toolbar, LPCSTR helpFile,
                                HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                                AppBlock* app, DllBlock* block) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        HDC dc = GetDC(dialog);
-        const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-        ReleaseDC(dialog, dc);
-        g_sequence = {};
-        g_sequence.labelFont = CreateFont(-(8 * dpi / 72), 0, 0, 0, 100, 0, 0, 0, 0, 0, 0,
-                                          PROOF_QUALITY, 0, "MS Sans Serif");
-        g_sequence.list = GetDlgItem(dialog, SEQ_LIST);
-        for (int i = 0; i < block->seqPortCount; ++i) {
-            char name[kNameSize];
-            device_name(block, i, name);
-            SetDlgItemText(dialog, SEQ_OLD_LABEL + i, name);
-            SendDlgItemMessage(dialog, SEQ_OLD_LABEL + i, WM_SETFONT,
-                               static_cast<WPARAM>(static_cast<WORD>(g_sequence.labelFont)), 0);
+    if (const SequenceMessageRow* row = find_message(kSequenceMessages, message)) {
+        const SequenceAnswer answer = row->handler(
+            {program, hwndMain, toolbar, helpFile, dialog, message, wParam, lParam, app, block});
+        if (answer) {
+            return *answer;
         }
-        SendDlgItemMessage(dialog, DIALOG_TOOLBAR_CONTROL, WM_SETFONT,
-                           static_cast<WPARAM>(static_cast<WORD>(g_sequence.labelFont)), 0);
-        SendMessage(dialog, SMOPM_RESTART, 0, 0);
-        return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
-    }
-    case SMOPM_RESTART:
-        restart(dialog, block);
-        return 1;
-    case WM_NCDESTROY:
-        DeleteObject(g_sequence.labelFont);
-        g_sequence.labelFont = HFONT{};
-        PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
-        return 0;
-    case WM_COMMAND:
-        // Double-clicks are the only notifications of code 2 that reach the
-        // dialog, so the code is looked at before the control.
-        if (notification(lParam) == LBN_DBLCLK) {
-            choose(dialog);
-            return 1;
-        }
-        switch (wParam) {
-        case SEQ_RESTART:
-            SendMessage(dialog, SMOPM_RESTART, 0, 0);
-            return 1;
-        case SETUP_HELP:
-            WinHelp(hwndMain, helpFile, HELP_CONTEXT, HELP_SEQUENCE);
-            return 1;
-        case IDOK:
-            return apply_sequence(program, toolbar, dialog, app, block);
-        case IDCANCEL:
-            return MODALDLGTERM(dialog, IDCANCEL, app);
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
     }
     return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
 }

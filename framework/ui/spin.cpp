@@ -1,5 +1,6 @@
 #include "framework/ui/spin.h"
 
+#include "framework/engine/message_table.h"
 #include "framework/ui/meter.h"
 
 #include <win16/gdi.h>
@@ -140,31 +141,50 @@ void set_value(HWND hwnd, WORD value) {
                 win16::command_lparam(hwnd, SPN_VALUECHANGED));
 }
 
+LRESULT on_create(HWND hwnd, WPARAM, LPARAM) {
+    SendMessage(hwnd, SPN_SETRANGE, 0, 0);
+    SendMessage(hwnd, SPN_SETVALUE, 0, 0);
+    return 0;
+}
+
+LRESULT on_step(HWND hwnd, WPARAM, LPARAM) {
+    step(hwnd);
+    return 0;
+}
+
+LRESULT on_set_range(HWND hwnd, WPARAM, LPARAM lParam) {
+    SetWindowLong(hwnd, SPIN_RANGE, static_cast<LONG>(lParam));
+    return 0;
+}
+
+LRESULT on_get_range(HWND hwnd, WPARAM, LPARAM) {
+    return GetWindowLong(hwnd, SPIN_RANGE);
+}
+
+LRESULT on_set_value(HWND hwnd, WPARAM wParam, LPARAM) {
+    set_value(hwnd, wParam);
+    return 0;
+}
+
+LRESULT on_get_value(HWND hwnd, WPARAM, LPARAM) {
+    return GetWindowWord(hwnd, SPIN_VALUE);
+}
+
+LRESULT on_button_down(HWND hwnd, WPARAM, LPARAM lParam) {
+    auto_repeat(hwnd, win16::crack_point(lParam).y);
+    return 0;
+}
+
+constexpr MessageRow kSpinMessages[] = {
+    {WM_CREATE, on_create},          {SPN_STEP, on_step},          {SPN_SETRANGE, on_set_range},
+    {SPN_GETRANGE, on_get_range},    {SPN_SETVALUE, on_set_value}, {SPN_GETVALUE, on_get_value},
+    {WM_LBUTTONDOWN, on_button_down}};
+
 } // namespace
 
 extern "C" LRESULT SPINWNDFN(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        SendMessage(hwnd, SPN_SETRANGE, 0, 0);
-        SendMessage(hwnd, SPN_SETVALUE, 0, 0);
-        return 0;
-    case SPN_STEP:
-        step(hwnd);
-        return 0;
-    case SPN_SETRANGE:
-        SetWindowLong(hwnd, SPIN_RANGE, static_cast<LONG>(lParam));
-        return 0;
-    case SPN_GETRANGE:
-        return GetWindowLong(hwnd, SPIN_RANGE);
-    case SPN_SETVALUE:
-        set_value(hwnd, wParam);
-        return 0;
-    case SPN_GETVALUE:
-        return GetWindowWord(hwnd, SPIN_VALUE);
-    case WM_LBUTTONDOWN:
-        auto_repeat(hwnd, win16::crack_point(lParam).y);
-        return 0;
-    default:
-        return zym_control_default(hwnd, message, wParam, lParam, paint);
+    if (const MessageRow* row = find_message(kSpinMessages, message)) {
+        return row->handler(hwnd, wParam, lParam);
     }
+    return zym_control_default(hwnd, message, wParam, lParam, paint);
 }

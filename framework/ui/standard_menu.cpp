@@ -1,6 +1,7 @@
 #include "framework/ui/standard_menu.h"
 
 #include "framework/engine/core.h"
+#include "framework/engine/message_table.h"
 #include "framework/ui/menu_state.h"
 #include "framework/ui/toolbar.h"
 #include "framework/ui/utilities.h"
@@ -80,12 +81,15 @@ LRESULT add_library_bitmap(HWND toolbar, UINT resource) {
         TOOLBAR_BITMAP_LPARAM(GetModuleHandle("ZYMCORE"), static_cast<WORD>(resource)));
 }
 
+// GetMenuState's answer for an item the menu does not hold.
+constexpr UINT kNoSuchItem = static_cast<UINT>(-1);
+
 // The first top-level popup of the menu that holds the item.
 HMENU popup_holding(HMENU menu, UINT command) {
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         HMENU sub = GetSubMenu(menu, i);
-        if (sub && GetMenuState(sub, command, MF_BYCOMMAND) != 0xFFFF) {
+        if (sub && GetMenuState(sub, command, MF_BYCOMMAND) != kNoSuchItem) {
             return sub;
         }
     }
@@ -161,31 +165,50 @@ extern "C" WORD SETUPAPPTOOLBAR(HINSTANCE instance, AppBlock* app) {
     return 1;
 }
 
+namespace {
+
+// One message to a dialog that carries the MIDI toolbar.
+struct ToolbarDialogMessage {
+    AppBlock* app;
+    HWND dialog;
+    WPARAM wParam;
+};
+
+BOOL on_init_dialog(const ToolbarDialogMessage& m) {
+    HWND toolbar = GetDlgItem(m.dialog, DIALOG_TOOLBAR_CONTROL);
+    add_library_bitmap(toolbar, TOOLBAR_BITMAP_MIDI);
+    add_entries(toolbar, m.app->flags, kDialogToolbar);
+    m.app->hwndDlgToolbar = toolbar;
+    UPDATEMENUANDTOOLBAR(UMT_DIALOG, 0, m.app);
+    MODALDLGINIT(m.dialog, m.app);
+    return 1;
+}
+
+BOOL on_nc_destroy(const ToolbarDialogMessage& m) {
+    m.app->hwndDlgToolbar = HWND{};
+    return 0;
+}
+
+// The dialog toolbar's commands go to the program's main window as its own.
+BOOL on_command(const ToolbarDialogMessage& m) {
+    if (m.wParam <= DIALOG_TOOLBAR_OFFSET) {
+        return 0;
+    }
+    SendMessage(m.app->hwndMain, WM_COMMAND, static_cast<WPARAM>(m.wParam - DIALOG_TOOLBAR_OFFSET),
+                win16::command_lparam(HWND(), static_cast<WORD>(m.dialog)));
+    return 1;
+}
+
+using ToolbarDialogRow = HandlerRow<BOOL (*)(const ToolbarDialogMessage&)>;
+
+constexpr ToolbarDialogRow kToolbarDialogMessages[] = {
+    {WM_INITDIALOG, on_init_dialog}, {WM_NCDESTROY, on_nc_destroy}, {WM_COMMAND, on_command}};
+
+} // namespace
+
 extern "C" BOOL PROCDLGBOXTOOLBAR(AppBlock* app, HWND dialog, UINT message, WPARAM wParam) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        HWND toolbar = GetDlgItem(dialog, DIALOG_TOOLBAR_CONTROL);
-        add_library_bitmap(toolbar, TOOLBAR_BITMAP_MIDI);
-        add_entries(toolbar, app->flags, kDialogToolbar);
-        app->hwndDlgToolbar = toolbar;
-        UPDATEMENUANDTOOLBAR(UMT_DIALOG, 0, app);
-        MODALDLGINIT(dialog, app);
-        return 1;
-    }
-    case WM_NCDESTROY:
-        app->hwndDlgToolbar = HWND{};
-        return 0;
-    case WM_COMMAND:
-        if (wParam > DIALOG_TOOLBAR_OFFSET) {
-            SendMessage(app->hwndMain, WM_COMMAND,
-                        static_cast<WPARAM>(wParam - DIALOG_TOOLBAR_OFFSET),
-                        win16::command_lparam(HWND(), static_cast<WORD>(dialog)));
-            return 1;
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    const ToolbarDialogRow* row = find_message(kToolbarDialogMessages, message);
+    return row ? row->handler({app, dialog, wParam}) : 0;
 }
 
 extern "C" void PROCESSINITMENU(AppBlock* app, WORD a, WORD b) {

@@ -1,5 +1,9 @@
 #include "framework/ui/toolbar.h"
 
+#include "framework/engine/message_table.h"
+#include "framework/ui/toolbar_bitmaps.h"
+#include "shared/global_locked.h"
+
 #include <win16/gdi.h>
 #include <win16/kernel.h>
 #include <win16/messages.h>
@@ -9,21 +13,13 @@
 
 namespace {
 
-struct ToolBitmap {
-    WORD imageCount;
-    HINSTANCE instance; // 0: resource is a bitmap handle already
-    WORD resource;
-    HBITMAP bitmap; // loaded and colour-mapped; 0 until first painted
-};
-
 // One toolbar's data: a header with the buttons behind it in the same
 // global block (which grows as buttons are added), and the bitmap list in a
 // block of its own. The window's two extra bytes hold the data block.
 struct ToolbarData {
     int16_t capture; // index of the button the mouse holds, -1 for none
     HWND owner;
-    WORD bitmapCount;
-    HGLOBAL bitmaps;
+    ToolBitmapList bitmaps;
     WORD buttonCount;
     ToolButton buttons[1];
 };
@@ -54,41 +50,12 @@ Shared g_shared;
 constexpr DWORD kInkFromPattern = 0x00B8074AUL;        // S ? D : P
 constexpr DWORD kBackgroundFromPattern = 0x00E20746UL; // S ? P : D
 
-ToolbarData* lock_data(HWND hwnd) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
-    return block ? static_cast<ToolbarData*>(GlobalLock(block)) : nullptr;
-}
-
-void unlock_data(HWND hwnd) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
-    if (block) {
-        GlobalUnlock(block);
-    }
+HGLOBAL data_block(HWND hwnd) {
+    return HGLOBAL{GetWindowWord(hwnd, kDataWord)};
 }
 
 // The data of a toolbar for the length of one message.
-class DataLock {
-public:
-    explicit DataLock(HWND hwnd) : m_hwnd(hwnd), m_data(lock_data(hwnd)) {}
-    ~DataLock() {
-        if (m_data) {
-            unlock_data(m_hwnd);
-        }
-    }
-    DataLock(const DataLock&) = delete;
-    DataLock& operator=(const DataLock&) = delete;
-    ToolbarData* operator->() const { return m_data; }
-    ToolbarData* get() const { return m_data; }
-    // After the block grew it may lie elsewhere.
-    void refresh() {
-        unlock_data(m_hwnd);
-        m_data = lock_data(m_hwnd);
-    }
-
-private:
-    HWND m_hwnd;
-    ToolbarData* m_data;
-};
+using DataLock = GlobalLocked<ToolbarData>;
 
 HBRUSH make_dither(COLORREF face, COLORREF highlight) {
     HBITMAP pattern = CreateBitmap(8, 8, 1, 24, nullptr);
@@ -241,212 +208,45 @@ void release_group(HWND hwnd, ToolbarData* data, int index) {
 
 // ---- bitmaps -----------------------------------------------------------
 
-// Colours closer than this (the sum of the three differences) look alike.
-constexpr int kNearColours = 96;
-
-bool near_colours(COLORREF a, COLORREF b) {
-    const auto gap = [](BYTE x, BYTE y) { return x > y ? x - y : y - x; };
-    return gap(GetRValue(a), GetRValue(b)) + gap(GetGValue(a), GetGValue(b)) +
-               gap(GetBValue(a), GetBValue(b)) <
-           kNearColours;
-}
-
-// The colour halfway from c to white on a dark face, to black on a light one.
-COLORREF apart_from(COLORREF c, COLORREF face) {
-    const int light = GetRValue(face) * 30 + GetGValue(face) * 59 + GetBValue(face) * 11;
-    const auto halfway = [&](BYTE x) {
-        return static_cast<BYTE>(light < 12800 ? (x + 255) / 2 : x / 2);
-    };
-    const COLORREF moved = RGB(halfway(GetRValue(c)), halfway(GetGValue(c)), halfway(GetBValue(c)));
-    if (!near_colours(moved, face)) {
-        return moved;
-    }
-    return light < 12800 ? RGB(255, 255, 255) : RGB(0, 0, 0);
-}
-
-// Replaces the button colours of a 16-colour picture by the system's. The
-// face (silver) and the window background (magenta) become exactly the
-// system's; every other colour of the picture is kept apart from the face,
-// and the ink (black) stays black where the button text would vanish into
-// the highlight the paper of a picture takes.
-void map_colours(RGBQUAD* table, int count) {
-    const struct {
-        BYTE r, g, b;
-        int element;
-    } kMap[] = {
-        {0, 0, 0, COLOR_BTNTEXT},       {128, 128, 128, COLOR_BTNSHADOW},
-        {192, 192, 192, COLOR_BTNFACE}, {255, 255, 255, COLOR_BTNHIGHLIGHT},
-        {0, 0, 255, COLOR_HIGHLIGHT},   {255, 0, 255, COLOR_WINDOW},
-    };
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const bool inkVanishes =
-        near_colours(GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNHIGHLIGHT));
-    for (int i = 0; i < count; ++i) {
-        RGBQUAD& c = table[i];
-        COLORREF now = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
-        bool background = false;
-        for (const auto& m : kMap) {
-            if (c.rgbRed == m.r && c.rgbGreen == m.g && c.rgbBlue == m.b) {
-                background = m.element == COLOR_BTNFACE || m.element == COLOR_WINDOW;
-                if (m.element != COLOR_BTNTEXT || !inkVanishes) {
-                    now = GetSysColor(m.element);
-                }
-                break;
-            }
-        }
-        if (!background && near_colours(now, face)) {
-            now = apart_from(now, face);
-        }
-        c = {GetBValue(now), GetGValue(now), GetRValue(now), 0};
-    }
-}
-
-HBITMAP load_mapped_bitmap(HINSTANCE instance, WORD resource) {
-    HRSRC found = FindResource(instance, MAKEINTRESOURCE(resource), RT_BITMAP);
-    if (!found) {
-        return HBITMAP{};
-    }
-    const DWORD size = SizeofResource(instance, found);
-    HGLOBAL loaded = LoadResource(instance, found);
-    const void* source = loaded ? LockResource(loaded) : nullptr;
-    HBITMAP result{};
-    if (source && size >= sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD)) {
-        BITMAPINFOHEADER header;
-        std::memcpy(&header, source, sizeof header);
-        // Only the 16-colour pictures the toolbar is drawn with.
-        if (header.biSize == sizeof(BITMAPINFOHEADER) && header.biBitCount == 4 &&
-            header.biWidth > 0 && header.biHeight > 0) {
-            HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-            auto* bytes = copy ? static_cast<BYTE*>(GlobalLock(copy)) : nullptr;
-            if (bytes) {
-                std::memcpy(bytes, source, size);
-                auto* info = reinterpret_cast<BITMAPINFO*>(bytes);
-                map_colours(info->bmiColors, 16);
-                HDC screen = GetDC(HWND{});
-                result = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT,
-                                        bytes + sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD),
-                                        info, DIB_RGB_COLORS);
-                ReleaseDC(HWND{}, screen);
-                GlobalUnlock(copy);
-            }
-            if (copy) {
-                GlobalFree(copy);
-            }
-        }
-    }
-    if (loaded) {
-        GlobalUnlock(loaded);
-        FreeResource(loaded);
-    }
-    return result;
-}
-
 // Selects the bitmap holding picture `image` into the picture context with
 // its origin moved so that picture n lies at x = n * 16; false when there
 // is none.
 bool select_picture(ToolbarData* data, int image) {
-    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
-    if (!list) {
+    int base = 0;
+    HBITMAP bitmap = toolbar_find_picture(data->bitmaps, image, &base);
+    if (!bitmap) {
         return false;
     }
-    int base = 0;
-    bool ok = false;
-    for (int i = 0; i < data->bitmapCount; ++i) {
-        ToolBitmap& entry = list[i];
-        if (image < base || image >= base + entry.imageCount) {
-            base += entry.imageCount;
-            continue;
+    if (g_shared.selected != bitmap) {
+        HGDIOBJ old = SelectObject(g_shared.pictureDc, bitmap);
+        if (!g_shared.pictureDcDefault) {
+            g_shared.pictureDcDefault = old;
         }
-        HBITMAP bitmap = entry.instance ? entry.bitmap : HBITMAP{entry.resource};
-        if (!bitmap && entry.instance) {
-            entry.bitmap = load_mapped_bitmap(entry.instance, entry.resource);
-            bitmap = entry.bitmap;
-        }
-        if (bitmap) {
-            if (g_shared.selected != bitmap) {
-                HGDIOBJ old = SelectObject(g_shared.pictureDc, bitmap);
-                if (!g_shared.pictureDcDefault) {
-                    g_shared.pictureDcDefault = old;
-                }
-                g_shared.selected = bitmap;
-            }
-            SetWindowOrg(g_shared.pictureDc, base * TB_PICTURE_WIDTH, 0);
-            ok = true;
-        }
-        break;
+        g_shared.selected = bitmap;
     }
-    GlobalUnlock(data->bitmaps);
-    return ok;
+    SetWindowOrg(g_shared.pictureDc, base * TB_PICTURE_WIDTH, 0);
+    return true;
+}
+
+void unselect_picture(HBITMAP bitmap) {
+    if (g_shared.selected == bitmap) {
+        SelectObject(g_shared.pictureDc, g_shared.pictureDcDefault);
+        g_shared.selected = HBITMAP{};
+    }
 }
 
 void drop_loaded_bitmaps(ToolbarData* data) {
-    auto* list = data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
-    if (!list) {
-        return;
-    }
-    for (int i = 0; i < data->bitmapCount; ++i) {
-        if (list[i].instance && list[i].bitmap) {
-            if (g_shared.selected == list[i].bitmap) {
-                SelectObject(g_shared.pictureDc, g_shared.pictureDcDefault);
-                g_shared.selected = HBITMAP{};
-            }
-            DeleteObject(list[i].bitmap);
-            list[i].bitmap = HBITMAP{};
-        }
-    }
-    GlobalUnlock(data->bitmaps);
-}
-
-LRESULT add_bitmap(ToolbarData* data, WORD count, HINSTANCE instance, WORD resource) {
-    int base = 0;
-    ToolBitmap* list =
-        data->bitmaps ? static_cast<ToolBitmap*>(GlobalLock(data->bitmaps)) : nullptr;
-    if (data->bitmapCount > 0 && !list) {
-        return -1;
-    }
-    for (int i = 0; i < data->bitmapCount; ++i) {
-        ToolBitmap& entry = list[i];
-        if (entry.instance == instance && entry.resource == resource) {
-            if (entry.imageCount >= count) {
-                GlobalUnlock(data->bitmaps);
-                return base;
-            }
-            if (i + 1 == data->bitmapCount) {
-                entry.imageCount = count;
-                GlobalUnlock(data->bitmaps);
-                return base;
-            }
-        }
-        base += list[i].imageCount;
-    }
-    if (list) {
-        GlobalUnlock(data->bitmaps);
-    }
-    const DWORD bytes = (data->bitmapCount + 1u) * sizeof(ToolBitmap);
-    HGLOBAL grown = data->bitmaps
-                        ? GlobalReAlloc(data->bitmaps, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)
-                        : GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (!grown) {
-        return -1;
-    }
-    data->bitmaps = grown;
-    list = static_cast<ToolBitmap*>(GlobalLock(grown));
-    if (!list) {
-        return -1;
-    }
-    list[data->bitmapCount] = {count, instance, resource, HBITMAP{}};
-    ++data->bitmapCount;
-    GlobalUnlock(grown);
-    return base;
+    toolbar_drop_loaded_bitmaps(data->bitmaps, unselect_picture);
 }
 
 bool insert_buttons(HWND hwnd, DataLock& data, int at, const ToolButton* added, int count) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
+    HGLOBAL block = data_block(hwnd);
     const DWORD bytes =
         static_cast<DWORD>(kHeaderSize + (data->buttonCount + count) * sizeof(ToolButton));
-    unlock_data(hwnd);
+    // The block may move as it grows.
+    data.reset();
     HGLOBAL grown = GlobalReAlloc(block, bytes, GMEM_MOVEABLE);
-    data.refresh();
+    data.reset(block);
     if (!grown) {
         return false;
     }
@@ -715,29 +515,33 @@ LRESULT create(HWND hwnd, const CREATESTRUCT* cs) {
         return -1;
     }
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kHeaderSize);
-    auto* data = block ? static_cast<ToolbarData*>(GlobalLock(block)) : nullptr;
-    if (!data) {
-        drop_shared();
-        return -1;
+    {
+        DataLock data{block};
+        if (!data) {
+            if (block) {
+                GlobalFree(block);
+            }
+            drop_shared();
+            return -1;
+        }
+        data->capture = -1;
+        data->owner = cs->hwndParent;
     }
-    data->capture = -1;
-    data->owner = cs->hwndParent;
-    GlobalUnlock(block);
     SetWindowWord(hwnd, kDataWord, static_cast<WORD>(block));
     return 0;
 }
 
 void destroy(HWND hwnd) {
-    HGLOBAL block{GetWindowWord(hwnd, kDataWord)};
+    HGLOBAL block = data_block(hwnd);
     if (!block) {
         return;
     }
-    auto* data = static_cast<ToolbarData*>(GlobalLock(block));
-    drop_loaded_bitmaps(data);
-    if (data->bitmaps) {
-        GlobalFree(data->bitmaps);
+    if (DataLock data{block}) {
+        drop_loaded_bitmaps(data.get());
+        if (data->bitmaps.block) {
+            GlobalFree(data->bitmaps.block);
+        }
     }
-    GlobalUnlock(block);
     GlobalFree(block);
     SetWindowWord(hwnd, kDataWord, 0);
     drop_shared();
@@ -758,6 +562,167 @@ void fit_to_parent(HWND hwnd) {
     }
 }
 
+// One message to a toolbar whose data is locked for it.
+struct ToolbarMessage {
+    HWND hwnd;
+    DataLock& data;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+LRESULT on_size(const ToolbarMessage& m) {
+    fit_to_parent(m.hwnd);
+    return 0;
+}
+
+LRESULT on_paint(const ToolbarMessage& m) {
+    paint(m.hwnd, m.data.get());
+    return 0;
+}
+
+LRESULT on_button_down(const ToolbarMessage& m) {
+    const auto [x, y] = win16::crack_point(m.lParam);
+    mouse_down(m.hwnd, m.data.get(), x, y);
+    return 0;
+}
+
+LRESULT on_mouse_move(const ToolbarMessage& m) {
+    const auto [x, y] = win16::crack_point(m.lParam);
+    mouse_move(m.hwnd, m.data.get(), x, y);
+    return 0;
+}
+
+LRESULT on_button_up(const ToolbarMessage& m) {
+    const auto [x, y] = win16::crack_point(m.lParam);
+    mouse_up(m.hwnd, m.data, x, y);
+    return 0;
+}
+
+// What a toolbar's children tell it goes on to its owner.
+LRESULT to_owner(const ToolbarMessage& m) {
+    SendMessage(m.data->owner, m.message, m.wParam, m.lParam);
+    return 0;
+}
+
+LRESULT on_set_state(const ToolbarMessage& m) {
+    const int i = command_index(m.data.get(), m.wParam);
+    if (i < 0) {
+        return 0;
+    }
+    ToolButton& b = m.data->buttons[i];
+    const auto state = static_cast<BYTE>(m.lParam & 0xFF);
+    const bool moves = (state ^ b.state) & TBB_HIDDEN;
+    b.state = state;
+    if (moves) {
+        InvalidateRect(m.hwnd, nullptr, TRUE);
+    } else {
+        invalidate_button(m.hwnd, m.data.get(), i);
+    }
+    return 1;
+}
+
+LRESULT on_get_state(const ToolbarMessage& m) {
+    const int i = command_index(m.data.get(), m.wParam);
+    return i < 0 ? -1 : m.data->buttons[i].state;
+}
+
+LRESULT on_add_bitmap(const ToolbarMessage& m) {
+    return toolbar_add_bitmap(m.data->bitmaps, m.wParam, TOOLBAR_BITMAP_INSTANCE(m.lParam),
+                              TOOLBAR_BITMAP_ID(m.lParam));
+}
+
+LRESULT on_add_buttons(const ToolbarMessage& m) {
+    return insert_buttons(m.hwnd, m.data, m.data->buttonCount,
+                          reinterpret_cast<const ToolButton*>(m.lParam), m.wParam)
+               ? 1
+               : 0;
+}
+
+LRESULT on_insert_button(const ToolbarMessage& m) {
+    return insert_buttons(m.hwnd, m.data, m.wParam, reinterpret_cast<const ToolButton*>(m.lParam),
+                          1)
+               ? 1
+               : 0;
+}
+
+LRESULT on_delete_button(const ToolbarMessage& m) {
+    ToolbarData* data = m.data.get();
+    const WPARAM at = m.wParam;
+    if (at >= data->buttonCount) {
+        return 0;
+    }
+    std::memmove(&data->buttons[at], &data->buttons[at + 1],
+                 (data->buttonCount - at - 1) * sizeof(ToolButton));
+    --data->buttonCount;
+    if (data->capture == at) {
+        data->capture = -1;
+    } else if (data->capture > at) {
+        --data->capture;
+    }
+    InvalidateRect(m.hwnd, nullptr, TRUE);
+    return 1;
+}
+
+LRESULT on_get_button(const ToolbarMessage& m) {
+    if (m.wParam >= m.data->buttonCount) {
+        return 0;
+    }
+    std::memcpy(reinterpret_cast<ToolButton*>(m.lParam), &m.data->buttons[m.wParam],
+                sizeof(ToolButton));
+    return 1;
+}
+
+LRESULT on_button_count(const ToolbarMessage& m) {
+    return m.data->buttonCount;
+}
+
+LRESULT on_command_to_index(const ToolbarMessage& m) {
+    return command_index(m.data.get(), m.wParam);
+}
+
+using ToolbarMessageRow = HandlerRow<LRESULT (*)(const ToolbarMessage&)>;
+
+constexpr ToolbarMessageRow kToolbarMessages[] = {
+    {WM_SIZE, on_size},
+    {WM_PAINT, on_paint},
+    {WM_LBUTTONDOWN, on_button_down},
+    {WM_MOUSEMOVE, on_mouse_move},
+    {WM_LBUTTONUP, on_button_up},
+    {WM_DRAWITEM, to_owner},
+    {WM_MEASUREITEM, to_owner},
+    {WM_VKEYTOITEM, to_owner},
+    {WM_CHARTOITEM, to_owner},
+    {WM_COMMAND, to_owner},
+    {TBM_SETSTATE, on_set_state},
+    {TBM_GETSTATE, on_get_state},
+    {TBM_ADDBITMAP, on_add_bitmap},
+    {TBM_ADDBUTTONS, on_add_buttons},
+    {TBM_INSERTBUTTON, on_insert_button},
+    {TBM_DELETEBUTTON, on_delete_button},
+    {TBM_GETBUTTON, on_get_button},
+    {TBM_BUTTONCOUNT, on_button_count},
+    {TBM_COMMANDTOINDEX, on_command_to_index},
+};
+
+// The messages that set (the flag in lParam) or ask one state bit of the
+// button whose command is in wParam.
+struct ToolbarBitRow {
+    UINT message;
+    BYTE bit;
+    bool sets;
+};
+
+constexpr ToolbarBitRow kToolbarBits[] = {{TBM_ENABLEBUTTON, TBB_ENABLED, true},
+                                          {TBM_CHECKBUTTON, TBB_DOWN, true},
+                                          {TBM_HIDEBUTTON, TBB_HIDDEN, true},
+                                          {TBM_INDETERMINATE, TBB_INDETERMINATE, true},
+                                          {TBM_ISBUTTONENABLED, TBB_ENABLED, false},
+                                          {TBM_ISBUTTONDOWN, TBB_DOWN, false},
+                                          {TBM_ISBUTTONPRESSED, TBB_PRESSED, false},
+                                          {TBM_ISBUTTONHIDDEN, TBB_HIDDEN, false},
+                                          {TBM_ISINDETERMINATE, TBB_INDETERMINATE, false}};
+
 } // namespace
 
 extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -768,113 +733,16 @@ extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         destroy(hwnd);
         return 0;
     }
-    DataLock data(hwnd);
+    DataLock data(data_block(hwnd));
     if (!data.get()) {
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    const auto [x, y] = win16::crack_point(lParam);
-    const bool on = win16::crack_flag(lParam);
-    switch (message) {
-    case WM_SIZE:
-        fit_to_parent(hwnd);
-        return 0;
-    case WM_PAINT:
-        paint(hwnd, data.get());
-        return 0;
-    case WM_LBUTTONDOWN:
-        mouse_down(hwnd, data.get(), x, y);
-        return 0;
-    case WM_MOUSEMOVE:
-        mouse_move(hwnd, data.get(), x, y);
-        return 0;
-    case WM_LBUTTONUP:
-        mouse_up(hwnd, data, x, y);
-        return 0;
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-    case WM_COMMAND:
-        SendMessage(data->owner, message, wParam, lParam);
-        return 0;
-    case TBM_ENABLEBUTTON:
-        return set_bit(hwnd, data.get(), wParam, TBB_ENABLED, on);
-    case TBM_CHECKBUTTON:
-        return set_bit(hwnd, data.get(), wParam, TBB_DOWN, on);
-    case TBM_HIDEBUTTON:
-        return set_bit(hwnd, data.get(), wParam, TBB_HIDDEN, on);
-    case TBM_INDETERMINATE:
-        return set_bit(hwnd, data.get(), wParam, TBB_INDETERMINATE, on);
-    case TBM_ISBUTTONENABLED:
-        return query_bit(data.get(), wParam, TBB_ENABLED);
-    case TBM_ISBUTTONDOWN:
-        return query_bit(data.get(), wParam, TBB_DOWN);
-    case TBM_ISBUTTONPRESSED:
-        return query_bit(data.get(), wParam, TBB_PRESSED);
-    case TBM_ISBUTTONHIDDEN:
-        return query_bit(data.get(), wParam, TBB_HIDDEN);
-    case TBM_ISINDETERMINATE:
-        return query_bit(data.get(), wParam, TBB_INDETERMINATE);
-    case TBM_SETSTATE: {
-        const int i = command_index(data.get(), wParam);
-        if (i < 0) {
-            return 0;
-        }
-        ToolButton& b = data->buttons[i];
-        const auto state = static_cast<BYTE>(lParam & 0xFF);
-        const bool moves = (state ^ b.state) & TBB_HIDDEN;
-        b.state = state;
-        if (moves) {
-            InvalidateRect(hwnd, nullptr, TRUE);
-        } else {
-            invalidate_button(hwnd, data.get(), i);
-        }
-        return 1;
+    if (const ToolbarMessageRow* row = find_message(kToolbarMessages, message)) {
+        return row->handler({hwnd, data, message, wParam, lParam});
     }
-    case TBM_GETSTATE: {
-        const int i = command_index(data.get(), wParam);
-        return i < 0 ? -1 : data->buttons[i].state;
-    }
-    case TBM_ADDBITMAP:
-        return add_bitmap(data.get(), wParam, TOOLBAR_BITMAP_INSTANCE(lParam),
-                          TOOLBAR_BITMAP_ID(lParam));
-    case TBM_ADDBUTTONS:
-        return insert_buttons(hwnd, data, data->buttonCount,
-                              reinterpret_cast<const ToolButton*>(lParam), wParam)
-                   ? 1
-                   : 0;
-    case TBM_INSERTBUTTON:
-        return insert_buttons(hwnd, data, wParam, reinterpret_cast<const ToolButton*>(lParam), 1)
-                   ? 1
-                   : 0;
-    case TBM_DELETEBUTTON: {
-        if (wParam >= data->buttonCount) {
-            return 0;
-        }
-        std::memmove(&data->buttons[wParam], &data->buttons[wParam + 1],
-                     (data->buttonCount - wParam - 1) * sizeof(ToolButton));
-        --data->buttonCount;
-        if (data->capture == wParam) {
-            data->capture = -1;
-        } else if (data->capture > wParam) {
-            --data->capture;
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 1;
-    }
-    case TBM_GETBUTTON:
-        if (wParam >= data->buttonCount) {
-            return 0;
-        }
-        std::memcpy(reinterpret_cast<ToolButton*>(lParam), &data->buttons[wParam],
-                    sizeof(ToolButton));
-        return 1;
-    case TBM_BUTTONCOUNT:
-        return data->buttonCount;
-    case TBM_COMMANDTOINDEX:
-        return command_index(data.get(), wParam);
-    default:
-        break;
+    if (const ToolbarBitRow* row = find_message(kToolbarBits, message)) {
+        return row->sets ? set_bit(hwnd, data.get(), wParam, row->bit, win16::crack_flag(lParam))
+                         : query_bit(data.get(), wParam, row->bit);
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }

@@ -5,6 +5,7 @@
 // they show is decided by its users.
 #pragma once
 
+#include "framework/engine/player_imports.h"
 #include "shared/records.h"
 
 #include <win16/types.h>
@@ -94,6 +95,5 @@ static_assert(sizeof(ToolButton) == 6);
 
 extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The class is registered by the library entry for the library's instance.
-bool zym_register_toolbar_class(HINSTANCE instance);
+// The class is registered by the library entry (player_imports.h).
 void zym_unregister_toolbar_class(HINSTANCE instance);

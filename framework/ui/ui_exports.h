@@ -1,11 +1,13 @@
-// The framework's utilities and menu state as entries of the framework
-// module's export table.
+// The framework's utilities, menu state, random numbers and system colours as entries of the
+// framework module's export table.
 #pragma once
 
 #include "framework/ui/ctl3d.h"
 #include "framework/ui/menu_state.h"
+#include "framework/ui/random.h"
 #include "framework/ui/setup_dialogs.h"
 #include "framework/ui/standard_menu.h"
+#include "framework/ui/syscolors.h"
 #include "framework/ui/toolbar.h"
 #include "framework/ui/utilities.h"
 
@@ -23,7 +25,9 @@
         WIN16_EXPORT(UTFILESAVEAS, 502), WIN16_EXPORT(PROCESSCMDLINE, 401),                        \
         WIN16_EXPORT(STRIINC, 302), WIN16_EXPORT(UPDATEMENUANDTOOLBAR, 27),                        \
         WIN16_EXPORT(CTL3DREGISTER, 0), WIN16_EXPORT(CTL3DAUTOSUBCLASS, 0),                        \
-        WIN16_EXPORT(CTL3DCOLORCHANGE, 0), WIN16_EXPORT(CTL3DUNREGISTER, 0)
+        WIN16_EXPORT(CTL3DCOLORCHANGE, 0), WIN16_EXPORT(CTL3DUNREGISTER, 0),                       \
+        WIN16_EXPORT(GETRANDOMSUBSCRIPT, 207), WIN16_EXPORT(SAVESYSCOLORS, 1205),                  \
+        WIN16_EXPORT(RESETSYSCOLORS, 1204)
 
 #define ZYM_MENU_EXPORTS                                                                           \
     WIN16_EXPORT(INITEDITOR, 905), WIN16_EXPORT(SETUPAPPTOOLBAR, 307),                             \

@@ -1,6 +1,6 @@
 // The "Function Not Yet Available" notice (dialog 299) and the library's
 // icon 10: a quaver on a star.
-#include "framework/pictures/pixel_art.h"
+#include "framework/ui/pixel_art.h"
 #include "framework/ui/utilities.h"
 
 #include <win16/user_dialogs.h>

@@ -4,6 +4,7 @@
 // available" notice, the file dialogs and the command-line switches.
 #pragma once
 
+#include "framework/engine/player_imports.h"
 #include "shared/records.h"
 
 #include <win16/user.h>
@@ -21,9 +22,6 @@ struct SwitchEntry {
 #pragma pack(pop)
 static_assert(sizeof(SwitchEntry) == 12);
 
-constexpr WORD DLLMSG_ERROR = 1;
-constexpr WORD DLLMSG_INFORMATION = 2;
-
 // The "Function Not Yet Available" notice.
 constexpr UINT FUNCNOTAVAIL_DIALOG = 299;
 constexpr UINT FUNCNOTAVAIL_TIMER = 6;
@@ -35,7 +33,6 @@ LPSTR GETNAME(LPSTR path, LPCSTR name);
 LPSTR NEWEXT(LPSTR path, LPCSTR extension);
 void SETWINDOWCAPTION(HWND hwnd, LPCSTR part1, LPCSTR part2, LPCSTR part3, LPCSTR leading,
                       LPSTR work);
-void UICENTERDIALOG(HWND dialog);
 void PLACEWINDOW(AppBlock* app, HWND hwnd, HWND companion, WORD mode, int16_t top);
 // Exported as LOGPIXELSX and LOGPIXELSY; in C++ those names are the
 // GetDeviceCaps indexes of the GDI header. They scale by the screen density
@@ -44,11 +41,6 @@ int16_t ZYMLOGPIXELSX(int16_t value);
 int16_t ZYMLOGPIXELSY(int16_t value);
 BOOL MODALDLGINIT(HWND dialog, AppBlock* app);
 BOOL MODALDLGTERM(HWND dialog, int16_t result, AppBlock* app);
-// The string number is a UINT; it is taken as unsigned int, the type a
-// 16-bit argument is promoted to, as the last parameter before the variable
-// arguments must be for va_start.
-int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, unsigned int string, ...);
-int _TEMPMSGBOX(LPCSTR format, ...);
 void _ODS(LPCSTR format, ...);
 void ODSSYSEXBYTES(const BYTE* data, DWORD count);
 void DF(WORD a, WORD b);
@@ -61,8 +53,3 @@ BOOL UTFILESAVEAS(WORD* owner_out, LPSTR filter, LPSTR file, LPSTR title, LPCSTR
 void PROCESSCMDLINE(LPCSTR command_line, SwitchEntry* entries, int16_t count);
 LPCSTR STRIINC(LPCSTR find, LPCSTR text);
 }
-
-// A message box of the framework's own (no owner), after which the window
-// that was active before it is active again, so that its program has its
-// keys back without a click.
-int framework_message_box(LPCSTR text, LPCSTR caption, UINT style);

@@ -1,5 +1,7 @@
 // A small program of the platform: a captioned window with some drawing and
 // text that answers clicks, to show that the screen, drawing and input work.
+// It tells the debugger where its window is and when it is activated, and M
+// opens a message box over it.
 #include <win16/gdi.h>
 #include <win16/kernel.h>
 #include <win16/messages.h>
@@ -67,12 +69,34 @@ LRESULT CALLBACK demo_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         MessageBeep(0);
         return 0;
     }
+    case WM_MOVE: {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        char line[64];
+        wsprintf(line, "win16demo: window at %d, %d\n", r.left, r.top);
+        OutputDebugString(line);
+        return 0;
+    }
+    case WM_NCACTIVATE:
+    case WM_ACTIVATE: {
+        char line[64];
+        wsprintf(line, "win16demo: %s %d\n",
+                 message == WM_ACTIVATE ? "WM_ACTIVATE" : "WM_NCACTIVATE", wParam);
+        OutputDebugString(line);
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
     case WM_ENDSESSION:
         OutputDebugString(wParam ? "win16demo: session ends\n" : "win16demo: session goes on\n");
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE)
             SendMessage(hwnd, WM_CLOSE, 0, 0);
+        if (wParam == 'M') {
+            char line[64];
+            int answer = MessageBox(hwnd, "A message over the window.", "Demo message", MB_OK);
+            wsprintf(line, "win16demo: message box answered %d\n", answer);
+            OutputDebugString(line);
+        }
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -3,7 +3,8 @@
 // The core owns the framebuffer (the logical screen, 32-bit XRGB) and hands
 // it to the drawing layer; a backend shows it and feeds input back through
 // the window manager's injection calls, holding the system lock when it
-// does. Backends: headless (memory only) and SDL2 (one window).
+// does. Backends: headless (memory only) and SDL2 (the program's top-level
+// windows as desktop windows of their own, or the whole screen in one).
 #pragma once
 
 #include <string>
@@ -16,14 +17,24 @@ namespace win16::display {
 struct ScreenConfig {
     int width = 800;
     int height = 600;
+    // The one window fills the desktop; with native windows, a window that
+    // covers the screen is shown full screen.
     bool full_screen = false;
     int dpi = 96;
+    bool dpi_set = false; // WIN.INI names LogPixels: the desktop's scale does not count
+    // Each top-level window is a desktop window of its own, and the logical
+    // screen takes the desktop's size; else the whole screen is one window.
+    bool native_windows = false;
 };
 
 struct Backend {
     const char* name;
-    // Shows the screen; false with a one-line reason when it cannot.
-    bool (*open)(const ScreenConfig& config, const gdi::Surface& framebuffer, std::string* error);
+    // Opens the display; false with a one-line reason when it cannot. It may
+    // set the screen's size (the desktop's, for native windows) and its dpi.
+    bool (*open)(ScreenConfig& config, std::string* error);
+    // Starts showing the framebuffer, of the size open settled on.
+    void (*show)(const gdi::Surface& framebuffer);
+    // At process exit; returns within a bounded time whatever the display does.
     void (*close)();
     // Any thread holding the system lock; must not block on the backend.
     void (*show_cursor)(const user::CursorImage* image);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "gdi/env.h"
 #include "gdi/screen.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
@@ -27,18 +28,30 @@ DisplayState& ds() {
     return s;
 }
 
+bool valid_size(int width, int height) {
+    // The screen's sizes travel in 16-bit RECTs.
+    return width >= 320 && width <= 8192 && height >= 200 && height <= 8192;
+}
+
 ScreenConfig read_config() {
     ScreenConfig c;
+    c.native_windows = GetProfileInt("Desktop", "SingleWindow", 0) == 0;
     c.width = static_cast<int>(GetProfileInt("Desktop", "Width", 800));
     c.height = static_cast<int>(GetProfileInt("Desktop", "Height", 600));
-    // The screen's sizes travel in 16-bit RECTs.
-    if (c.width < 320 || c.width > 8192 || c.height < 200 || c.height > 8192) {
+    if (!valid_size(c.width, c.height)) {
         c.width = 800;
         c.height = 600;
     }
-    c.full_screen = GetProfileInt("Desktop", "FullScreen", 0) != 0;
-    c.dpi = GetProfileInt("Desktop", "LogPixels", 96) == 120 ? 120 : 96;
+    c.full_screen = GetProfileInt("Desktop", "FullScreen", c.native_windows ? 1 : 0) != 0;
+    const UINT dpi = GetProfileInt("Desktop", "LogPixels", 0);
+    c.dpi_set = dpi != 0;
+    c.dpi = dpi == 120 ? 120 : 96;
     return c;
+}
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void close_at_exit() {
@@ -68,29 +81,39 @@ void ensure_open() {
         if (choice && std::strcmp(choice, "headless") == 0) {
             backend = &headless_backend();
         } else if (choice && *choice && std::strcmp(choice, "sdl") != 0) {
-            std::fprintf(stderr, "ZYM_SCREEN=%s: unknown screen (headless or sdl)\n", choice);
-            std::fflush(stderr);
-            std::_Exit(1);
+            say(std::string("ZYM_SCREEN=") + choice +
+                ": unknown screen (headless or sdl): using sdl");
         }
     }
+    std::string error;
+    if (!backend->open(s.config, &error)) {
+        // The program goes on without a screen rather than ending inside
+        // the library: its music and its files still work.
+        say(error + "; going on without a screen");
+        backend = &headless_backend();
+        s.config.native_windows = false;
+        backend->open(s.config, &error);
+    }
+    if (!valid_size(s.config.width, s.config.height)) {
+        s.config.width = 800;
+        s.config.height = 600;
+    }
+    if (!s.config.dpi_set)
+        gdi::env::set_desktop_pixels_per_inch(s.config.dpi);
     s.pixels.assign(static_cast<size_t>(s.config.width) * s.config.height, 0);
     gdi::Surface surface{s.config.width, s.config.height, s.config.width, s.pixels.data()};
-    std::string error;
-    if (!backend->open(s.config, surface, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
     s.backend = backend;
     gdi::set_screen_surface(surface);
     gdi::set_damage_listener([] {
         if (const Backend* b = ds().backend)
             b->damage();
     });
-    kernel::debug_output(kernel::DebugCategory::Display, std::string("screen: ") + backend->name +
-                                                             " " + std::to_string(s.config.width) +
-                                                             "x" + std::to_string(s.config.height) +
-                                                             "\n");
+    backend->show(surface);
+    kernel::debug_output(
+        kernel::DebugCategory::Display,
+        std::string("screen: ") + backend->name + " " + std::to_string(s.config.width) + "x" +
+            std::to_string(s.config.height) + " at " + std::to_string(s.config.dpi) + " dpi" +
+            (s.config.native_windows ? ", native windows" : "") + "\n");
     std::atexit(close_at_exit);
 }
 

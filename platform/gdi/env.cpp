@@ -1,11 +1,22 @@
 #include "gdi/env.h"
 
+#include <atomic>
+
 #include "win16/kernel.h"
 
 namespace win16::gdi::env {
+namespace {
+
+std::atomic<int> g_desktop_dpi{96};
+
+} // namespace
 
 int logical_pixels_per_inch() {
-    return GetProfileInt("Desktop", "LogPixels", 96) == 120 ? 120 : 96;
+    return GetProfileInt("Desktop", "LogPixels", g_desktop_dpi.load()) == 120 ? 120 : 96;
+}
+
+void set_desktop_pixels_per_inch(int dpi) {
+    g_desktop_dpi.store(dpi == 120 ? 120 : 96);
 }
 
 std::string font_family(const std::string& face, const std::string& fallback) {

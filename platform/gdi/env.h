@@ -13,8 +13,11 @@
 
 namespace win16::gdi::env {
 
-// 96, or 120 with WIN.INI [Desktop] LogPixels=120.
+// WIN.INI [Desktop] LogPixels: 96, or 120 for LogPixels=120; without the
+// key, what the screen found the desktop's scale to be (96 until it says).
 int logical_pixels_per_inch();
+// The screen tells the desktop's scale as 96 or 120 pixels per inch.
+void set_desktop_pixels_per_inch(int dpi);
 
 // WIN.INI [Fonts] <face>=<family>, else the given default.
 std::string font_family(const std::string& face, const std::string& fallback);

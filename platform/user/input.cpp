@@ -15,7 +15,7 @@
 namespace win16::user {
 namespace {
 
-enum class RawKind { Move, Button, Key, Focus, Drop };
+enum class RawKind { Move, Button, Key, Focus, Drop, Placed };
 
 struct RawInput {
     explicit RawInput(RawKind k, int x_ = 0, int y_ = 0) : kind(k), x(x_), y(y_) {}
@@ -26,6 +26,7 @@ struct RawInput {
     int vkey = 0;
     DWORD time = 0;
     std::vector<std::string> files;
+    HWND window; // Focus: the window that gained it; Placed: the window moved
 };
 
 // Never destroyed: the screen's event thread may still deliver input while
@@ -100,6 +101,22 @@ Window* key_target() {
     return s.active;
 }
 
+// The window to activate when the desktop gives the focus to a top-level
+// window: itself, or under a modal dialog the enabled window it owns.
+Window* desktop_focus_window(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    if (!w || w->destroying || w->is_child() || !really_visible(w))
+        return nullptr;
+    if (w->enabled())
+        return w;
+    for (Window* t : top_level_windows())
+        if (t->visible() && t->enabled() && !t->destroying)
+            for (Window* o = t->owner; o; o = o->owner)
+                if (o == w)
+                    return t;
+    return nullptr;
+}
+
 // Where the event at the head of the system queue goes; null to throw it
 // away (nothing there, or a disabled window: also those behind a modal
 // dialog, whose owner is disabled).
@@ -120,7 +137,13 @@ Window* target_of(const RawInput& e) {
         return (w && really_enabled(w)) ? w : nullptr;
     }
     case RawKind::Focus:
+        if (Window* w = e.down ? desktop_focus_window(e.window) : nullptr)
+            return w;
         return e.down ? (s.inactive_active ? s.inactive_active : s.active) : s.active;
+    case RawKind::Placed: {
+        Window* w = find_window(e.window);
+        return (w && !w->destroying && !w->is_child()) ? w : nullptr;
+    }
     case RawKind::Drop: {
         Window* w = window_at(e.x, e.y, true);
         return (w && w != s.desktop) ? w : nullptr;
@@ -141,8 +164,13 @@ void update_key_state(int vk, bool down) {
     }
 }
 
-void apply_desktop_focus(bool focused) {
+void apply_desktop_focus(bool focused, Window* wanted) {
     auto& s = state();
+    if (focused && s.desktop_focus && wanted) {
+        if (wanted != s.active)
+            activate_window(wanted, WA_ACTIVE);
+        return;
+    }
     if (focused == s.desktop_focus)
         return;
     s.desktop_focus = focused;
@@ -157,7 +185,7 @@ void apply_desktop_focus(bool focused) {
         if (s.active)
             activate_window(nullptr, WA_INACTIVE);
     } else {
-        Window* w = s.inactive_active;
+        Window* w = wanted ? wanted : s.inactive_active;
         s.inactive_active = nullptr;
         if (w && find_window(w->hwnd) == w && really_visible(w))
             activate_window(w, WA_ACTIVE);
@@ -329,14 +357,21 @@ void inject_key(int vkey, bool down) {
     push(std::move(e));
 }
 
-void inject_desktop_focus(bool focused) {
+void inject_desktop_focus(bool focused, HWND window) {
     RawInput e(RawKind::Focus);
     e.down = focused;
+    e.window = window;
     auto& s = state();
     if (!target_of(e)) {
         s.desktop_focus = focused; // nothing to tell
         return;
     }
+    push(std::move(e));
+}
+
+void inject_window_moved(HWND window, int x, int y) {
+    RawInput e(RawKind::Placed, x, y);
+    e.window = window;
     push(std::move(e));
 }
 
@@ -382,8 +417,17 @@ bool take_input_message(MessageQueue& q, MSG* msg, HWND filter, UINT first, UINT
         switch (e.kind) {
         case RawKind::Focus: {
             bool focused = e.down;
+            Window* wanted = focused ? desktop_focus_window(e.window) : nullptr;
             sq.pop_front();
-            apply_desktop_focus(focused);
+            apply_desktop_focus(focused, wanted);
+            continue;
+        }
+        case RawKind::Placed: {
+            const int x = e.x, y = e.y;
+            sq.pop_front();
+            if (target->rect.left != x || target->rect.top != y)
+                set_window_pos(target, HWND(), x, y, 0, 0,
+                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             continue;
         }
         case RawKind::Drop: {

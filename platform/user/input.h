@@ -23,7 +23,13 @@ enum class MouseButton { Left, Right, Middle };
 void inject_mouse_move(int x, int y);
 void inject_mouse_button(MouseButton button, bool down, int x, int y);
 void inject_key(int vkey, bool down);
-void inject_desktop_focus(bool focused);
+// The screen gained or lost the desktop's focus; gained on a window of its
+// own (a native window of a top-level window), that window is activated, or
+// the enabled window it owns when it is disabled under a modal dialog.
+void inject_desktop_focus(bool focused, HWND window = HWND());
+// The desktop moved a top-level window to (x, y): the window follows, in its
+// own task, as if SetWindowPos had moved it.
+void inject_window_moved(HWND window, int x, int y);
 void inject_drop(int x, int y, std::vector<std::string> files);
 // True while events wait in the system queue.
 bool system_queue_busy();

@@ -34,6 +34,10 @@ new_case() {
 # Starts the calendar, answers what it shows (a box, the welcome dialog),
 # and chooses Exit from its popup menu. Sets status (or "hung").
 run_calendar() {
+    # The whole screen in one window titled Yuledays, whatever box shows
+    # first; not where the case makes WIN.INI itself.
+    [ -e "$dir/windir/WIN.INI" ] || [ -L "$dir/windir/WIN.INI" ] ||
+        printf '[Desktop]\nSingleWindow=1\n' >"$dir/windir/WIN.INI"
     ZYM_WINDIR=$dir/windir XDG_RUNTIME_DIR=$dir/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=$audio \
         ZYM_MIDI_LOG=$log "$program" >"$dir/stdout" 2>"$dir/stderr" &
     pid=$!

@@ -13,6 +13,8 @@ out=$2
 song=$3
 rm -rf "$out" && mkdir -p "$out/windir" "$out/run"
 chmod 700 "$out/run"
+# The whole screen in one window: the positions below are its pixels.
+printf '[Desktop]\nSingleWindow=1\n' >"$out/windir/WIN.INI"
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy
 failures=0
 fail() {

@@ -3,11 +3,13 @@
 // on it replaces the song.
 #include "core_session.h"
 
+#include "calendar/singalong.h"
 #include "framework/ui/setup_dialogs.h"
 #include "framework/ui/standard_menu.h"
 #include "framework/ui/toolbar.h"
 #include "help/help_file.h"
 #include "player/zymplay.h"
+#include "ports/zymport.h"
 
 #include "tests/support/screenshots.h"
 
@@ -579,6 +581,120 @@ TEST_F(Zymplay, Screenshots) {
         });
         session().run_until_idle();
     }
+}
+
+// A karaoke file of our own: a tempo track, a words track with its @
+// headers and syllables as text events ('/' a new line, '\' a new verse),
+// and the tune, a quarter note (480 ticks) to each syllable.
+std::vector<uint8_t> karaoke() {
+    auto text = [](std::vector<uint8_t>& t, uint8_t delta_hi, uint8_t delta_lo,
+                   const std::string& s) {
+        if (delta_hi)
+            t.push_back(delta_hi);
+        t.insert(t.end(), {delta_lo, 0xFF, 0x01, static_cast<uint8_t>(s.size())});
+        t.insert(t.end(), s.begin(), s.end());
+    };
+    std::vector<uint8_t> tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> words;
+    text(words, 0, 0, "@KMIDI KARAOKE FILE");
+    text(words, 0, 0, "@TDeck the Hall");
+    text(words, 0, 0, "@IWords: traditional");
+    const char* syllables[] = {"\\Deck", " the", " hall", "/Fa", " la", "\\Tis", " the", " sea"};
+    for (int i = 0; i < 8; ++i)
+        text(words, i ? 0x83 : 0, i ? 0x60 : 0, syllables[i]);
+    words.insert(words.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> b = {'M', 'T', 'h', 'd'};
+    put_be(b, 6, 4);
+    put_be(b, 1, 2);
+    put_be(b, 3, 2);
+    put_be(b, 480, 2);
+    std::vector<uint8_t> music = song(8, 0, 60);
+    // The tune's track is the second of song()'s file.
+    const size_t second = 14 + 8 + 11 + 8;
+    music.erase(music.begin(), music.begin() + second);
+    for (const auto& track : {tempo, words, music}) {
+        b.insert(b.end(), {'M', 'T', 'r', 'k'});
+        put_be(b, static_cast<uint32_t>(track.size()), 4);
+        b.insert(b.end(), track.begin(), track.end());
+    }
+    return b;
+}
+
+TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
+    boot();
+    start_client("watcher");
+    // Named .mid: the loader takes no other names of Standard MIDI Files.
+    const std::string kar = write_song("deck.mid", karaoke());
+    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + kar), 31u);
+    const HWND player = session().find("", "MIDI Player");
+    ASSERT_TRUE(player);
+    for (const Box& b : close_boxes())
+        ADD_FAILURE() << b.caption << ": " << b.text;
+    ASSERT_EQ(block()->playing, 1);
+    auto band = [&](std::string* lit) {
+        const WindowInfo* w = nullptr;
+        std::vector<WindowInfo> tree = session().window_tree();
+        std::vector<const std::vector<WindowInfo>*> todo = {&tree};
+        while (!todo.empty() && !w) {
+            const auto* level = todo.back();
+            todo.pop_back();
+            for (const WindowInfo& i : *level) {
+                if (i.class_name == SINGALONG_CLASS)
+                    w = &i;
+                todo.push_back(&i.children);
+            }
+        }
+        if (!w || !w->visible)
+            return std::string("(hidden)");
+        WORD offset = 0, length = 0;
+        session().run_task([&] {
+            offset = GetWindowWord(w->hwnd, SINGALONG_LIT_OFFSET);
+            length = GetWindowWord(w->hwnd, SINGALONG_LIT_LENGTH);
+            return 0;
+        });
+        *lit = w->text.substr(offset, length);
+        return w->text;
+    };
+    const struct {
+        DWORD tick;
+        const char* text;
+        const char* lit;
+    } cases[] = {
+        {10, "Deck the hall\nFa la", "Deck"}, {490, "Deck the hall\nFa la", "the"},
+        {1450, "Fa la\nTis the sea", "Fa"},   {2400, "Tis the sea", "Tis"},
+        {3400, "Tis the sea", "sea"},
+    };
+    for (const auto& c : cases) {
+        while (block()->hSync->position.load() < c.tick)
+            advance_ms(10);
+        advance_ms(SINGALONG_TIMER_MS + 10);
+        std::string lit;
+        EXPECT_EQ(band(&lit), c.text) << c.tick;
+        EXPECT_EQ(lit, c.lit) << c.tick;
+        if (c.tick == 1450) {
+            EXPECT_TRUE(session().screenshot(screenshot_dir() + "/zymplay-lyrics.png"));
+        }
+    }
+    // Song Information names the file's text events.
+    session().run_task([&] {
+        PostMessage(player, WM_COMMAND, IDM_PLAYER_INFO, 0);
+        return 0;
+    });
+    const std::vector<Box> info = close_boxes();
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_NE(info[0].text.find("8 syllables of words"), std::string::npos) << info[0].text;
+    EXPECT_NE(info[0].text.find("@TDeck the Hall\n@IWords: traditional"), std::string::npos)
+        << info[0].text;
+    // When the song ends the words go.
+    advance_ms(5000);
+    EXPECT_EQ(block()->playing, 0);
+    std::string lit;
+    EXPECT_EQ(band(&lit), "(hidden)");
+    session().run_task([&] {
+        PostMessage(player, WM_CLOSE, 0, 0);
+        return 0;
+    });
+    session().run_until_idle();
 }
 
 } // namespace

@@ -66,7 +66,9 @@ struct Item {
 
 struct MusicLine {
     int line = 0;
-    int notes = 0; // what a w: line under it must have syllables for
+    int notes = 0;              // what a w: line under it must have syllables for
+    std::vector<int> bar_notes; // notes of each bar of the line, from bar line to bar line
+    int verses = 0;             // w: lines under it
 };
 
 struct Voice {
@@ -335,6 +337,9 @@ private:
     Voice* m_voice;
     std::vector<Problem>& m_problems;
     int m_notes = 0;
+    int m_notes_before_bar = 0;
+    bool m_bar_written = false; // a note or rest since the last bar line
+    std::vector<int> m_bar_notes;
     // Accidentals written in the current bar, by letter and octave.
     std::map<std::pair<char, int>, int> m_bar_accidentals;
     // Tuplet in progress: notes left and the factor they are played at.
@@ -461,6 +466,7 @@ void LineReader::add_note(Length length, int pitch, bool rest) {
     item.pitch = pitch;
     m_voice->items.push_back(item);
     m_last_note = m_voice->items.size() - 1;
+    m_bar_written = true;
     if (!rest)
         ++m_notes;
 }
@@ -485,6 +491,12 @@ void LineReader::read_bar() {
     }
     m_bar_accidentals.clear();
     m_voice->items.push_back(bar);
+    // A bar line with nothing before it on the line begins no bar.
+    if (m_bar_written) {
+        m_bar_notes.push_back(m_notes - m_notes_before_bar);
+        m_notes_before_bar = m_notes;
+        m_bar_written = false;
+    }
 }
 
 void LineReader::read_inline_field() {
@@ -684,8 +696,10 @@ void LineReader::read() {
     }
     if (m_tuplet_left > 0)
         fail("tuplet runs past the end of the line");
+    if (m_bar_written)
+        m_bar_notes.push_back(m_notes - m_notes_before_bar);
     if (m_voice->items.size() > first_item || m_notes > 0)
-        m_voice->lines.push_back(MusicLine{m_line, m_notes});
+        m_voice->lines.push_back(MusicLine{m_line, m_notes, m_bar_notes, 0});
 }
 
 // The syllables of a w: line, each the place of one note.
@@ -729,6 +743,84 @@ int count_syllables(const std::string& words) {
         }
     }
     return count;
+}
+
+// A w: line may mark where each bar begins with '|': then each bar's
+// syllables must be as many as the bar's notes, and a bar of rests takes
+// none.
+std::string bar_fault(const std::string& words, const MusicLine& music) {
+    if (words.find('|') == std::string::npos)
+        return {};
+    std::vector<std::string> bars(1);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == '\\' && i + 1 < words.size()) {
+            bars.back() += words.substr(i, 2);
+            ++i;
+        } else if (words[i] == '|') {
+            bars.emplace_back();
+        } else {
+            bars.back() += words[i];
+        }
+    }
+    if (count_syllables(bars.back()) == 0 && bars.size() > 1)
+        bars.pop_back(); // a closing bar line
+    for (size_t b = 0; b < bars.size(); ++b) {
+        const int syllables = count_syllables(bars[b]);
+        const int notes = b < music.bar_notes.size() ? music.bar_notes[b] : 0;
+        if (syllables > 0 && notes == 0)
+            return "a syllable falls on a rest: bar " + std::to_string(b + 1) + " of line " +
+                   std::to_string(music.line) + " has no note to sing it on";
+        if (syllables != notes)
+            return std::to_string(syllables) + " syllables under the " + std::to_string(notes) +
+                   " notes of bar " + std::to_string(b + 1) + " of line " +
+                   std::to_string(music.line);
+    }
+    return {};
+}
+
+// Ways of writing words that abc2midi plays wrong: a hold followed by a
+// hyphen (it sings the syllable after it a note late); a hold right after a
+// syllable joined to the one before (it joins the next word to that one);
+// and an apostrophe opening a joined syllable (it drops the apostrophe).
+std::string mistimed_words(const std::string& words) {
+    if (words.find("_-") != std::string::npos)
+        return "'_-' in words: abc2midi sings the syllable after it a note late; hold a syllable "
+               "inside a word with '- _'";
+    bool hyphen = false; // a hyphen since the last syllable: the next one is joined to it
+    bool joined = false; // the syllable being read is joined to the one before
+    bool in_syllable = false;
+    size_t start = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const char c = words[i];
+        if (c == '-') {
+            hyphen = in_syllable || hyphen;
+            in_syllable = false;
+        } else if (c == '_') {
+            if (in_syllable && joined)
+                return "a hold right after the syllable '" + words.substr(start, i - start) +
+                       "': abc2midi joins the next word to it; write a space before '_'";
+            in_syllable = false;
+        } else if (c == ' ' || c == '\t' || c == '*' || c == '|') {
+            // Spaces and holds between a hyphen and a syllable keep it joined.
+            if (in_syllable || c == '*' || c == '|')
+                hyphen = false;
+            in_syllable = false;
+        } else {
+            if (!in_syllable) {
+                joined = hyphen;
+                hyphen = false;
+                start = i;
+                if (joined && c == '\'')
+                    return "a joined syllable that begins with an apostrophe ('" +
+                           words.substr(i, words.find_first_of(" -_", i) - i) +
+                           "'): abc2midi drops the apostrophe; put it before the hyphen";
+            }
+            if (c == '\\')
+                ++i;
+            in_syllable = true;
+        }
+    }
+    return {};
 }
 
 Tune read_tune(const std::string& text) {
@@ -873,14 +965,18 @@ Tune read_tune(const std::string& text) {
                     tune.problems.push_back(Problem{line, "w: line with no music line above it"});
                     continue;
                 }
-                const MusicLine& music =
-                    tune.music[last->second.first][voice].lines[last->second.second];
+                MusicLine& music = tune.music[last->second.first][voice].lines[last->second.second];
+                ++music.verses;
                 int syllables = count_syllables(value);
                 if (syllables != music.notes) {
                     tune.problems.push_back(
                         Problem{line, std::to_string(syllables) + " syllables under " +
                                           std::to_string(music.notes) + " notes of line " +
                                           std::to_string(music.line)});
+                } else if (std::string fault = bar_fault(value, music); !fault.empty()) {
+                    tune.problems.push_back(Problem{line, fault});
+                } else if (std::string fault = mistimed_words(value); !fault.empty()) {
+                    tune.problems.push_back(Problem{line, fault});
                 }
             }
             continue;
@@ -898,6 +994,30 @@ Tune read_tune(const std::string& text) {
     }
     if (in_header)
         tune.problems.push_back(Problem{line, "no K: line: the tune has no body"});
+
+    // A verse runs through its part: every line of the part that has notes
+    // has as many w: lines under it as the others.
+    for (const auto& [name, voices] : tune.music) {
+        for (const auto& [who, music] : voices) {
+            int verses = -1;
+            for (const MusicLine& l : music.lines) {
+                if (l.notes == 0)
+                    continue;
+                if (verses < 0) {
+                    verses = l.verses;
+                } else if (l.verses != verses) {
+                    tune.problems.push_back(Problem{
+                        l.line,
+                        "line " + std::to_string(l.line) + " has " + std::to_string(l.verses) +
+                            " verses of words under it, the "
+                            "lines of part " +
+                            (name.empty() ? "(none)" : name) + " before it " +
+                            std::to_string(verses) + ": every verse must be as long as its part"});
+                    break;
+                }
+            }
+        }
+    }
 
     if (header_order.empty()) {
         tune.order = tune.parts;
@@ -1433,6 +1553,28 @@ void check_clashes(const Tune& tune, const std::vector<std::string>& voices,
     }
 }
 
+// Once the melody has words, abc2midi times them wrongly after a line of
+// its that has notes and no w: line (it sings the next words early): such a
+// line needs its '*'s. A line of rests needs none.
+void check_words_everywhere(const Tune& tune, const std::string& melody,
+                            std::vector<Problem>& problems) {
+    bool words = false;
+    for (const auto& [name, voices] : tune.music)
+        if (auto v = voices.find(melody); v != voices.end())
+            for (const MusicLine& l : v->second.lines)
+                words = words || l.verses > 0;
+    if (!words)
+        return;
+    for (const auto& [name, voices] : tune.music)
+        if (auto v = voices.find(melody); v != voices.end())
+            for (const MusicLine& l : v->second.lines)
+                if (l.notes > 0 && l.verses == 0)
+                    problems.push_back(
+                        Problem{l.line, "a line of the melody with notes and no w: line under it: "
+                                        "abc2midi sings the words after it early; put a '*' under "
+                                        "each of its notes"});
+}
+
 } // namespace
 
 std::vector<Problem> check_abc(const std::string& text) {
@@ -1445,6 +1587,8 @@ std::vector<Problem> check_abc(const std::string& text) {
         voices.erase(std::remove(voices.begin(), voices.end(), std::string()), voices.end());
     for (size_t i = 0; i < voices.size(); ++i)
         check_voice(tune, voices[i], i == 0, problems);
+    if (!voices.empty())
+        check_words_everywhere(tune, voices.front(), problems);
     check_drums(tune, problems);
     check_clashes(tune, voices, problems);
     std::stable_sort(problems.begin(), problems.end(),

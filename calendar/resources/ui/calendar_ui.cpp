@@ -26,6 +26,7 @@ constexpr MenuTemplateItem kHelpItems[] = {
 constexpr MenuTemplateItem kPopupItems[] = {
     menu_popup("&Setup", kSetupItems),
     {MF_STRING, CMD_PLAY_ALBUM, "&Play Album\tCtrl+P"},
+    {MF_STRING, CMD_SING_ALONG, "Sing &Along\tCtrl+S"},
     {MF_STRING, CMD_PANIC, "&Mute / Panic Button\tCtrl+M"},
     menu_popup("&Help", kHelpItems),
     {MF_STRING, CMD_EXIT, "E&xit\tAlt+F4"},
@@ -41,10 +42,9 @@ constexpr MenuTemplate kMenu = menu_template(kTopItems);
 // The window has no menu bar, so these keys send their commands whether or
 // not the items are greyed.
 constexpr ACCEL kKeys[] = {
-    {FVIRTKEY, VK_F1, CMD_HELP_CONTENTS},
-    {FVIRTKEY | FCONTROL, 'M', CMD_PANIC},
-    {FVIRTKEY | FCONTROL, 'P', CMD_PLAY_ALBUM},
-    {FVIRTKEY | FCONTROL, 'C', CMD_CHRISTMAS_COLORS},
+    {FVIRTKEY, VK_F1, CMD_HELP_CONTENTS},       {FVIRTKEY | FCONTROL, 'M', CMD_PANIC},
+    {FVIRTKEY | FCONTROL, 'P', CMD_PLAY_ALBUM}, {FVIRTKEY | FCONTROL, 'C', CMD_CHRISTMAS_COLORS},
+    {FVIRTKEY | FCONTROL, 'S', CMD_SING_ALONG},
 };
 
 constexpr AcceleratorTable kAccelerators = accelerator_table(kKeys);

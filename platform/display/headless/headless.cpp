@@ -6,9 +6,10 @@
 namespace win16::display {
 namespace {
 
-bool open(const ScreenConfig&, const gdi::Surface&, std::string*) {
+bool open(ScreenConfig&, std::string*) {
     return true;
 }
+void show(const gdi::Surface&) {}
 void close() {}
 void show_cursor(const user::CursorImage*) {}
 void warp_pointer(int, int) {}
@@ -18,7 +19,7 @@ void damage() {}
 } // namespace
 
 const Backend& headless_backend() {
-    static const Backend b{"headless", open, close, show_cursor, warp_pointer, beep, damage};
+    static const Backend b{"headless", open, show, close, show_cursor, warp_pointer, beep, damage};
     return b;
 }
 

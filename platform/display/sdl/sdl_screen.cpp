@@ -1,42 +1,117 @@
-// The screen as one SDL2 window titled "Yuledays".
+// The screen on the desktop, through SDL2.
 //
-// Everything SDL runs on one pump thread of its own: it opens the window,
-// waits for events (SDL_WaitEvent: the process sleeps while nothing
-// happens), turns them into raw input for the window manager and copies
-// the damaged parts of the framebuffer to the window's texture. Other
-// threads only push events to it: damage, a new cursor, a pointer warp, a
-// beep. The logical screen is scaled into the window with its aspect kept
-// (SDL's logical size), which also scales pointer coordinates back.
+// Each visible top-level window of the programs is a desktop window of its
+// own showing its rectangle of the logical screen, which has the desktop's
+// size: placed where the program puts it, stacked, focused and closed by the
+// desktop's window manager, listed in its task list with the window's
+// caption as its title and its class icon (or its owner's). Windows keep
+// their own captions and frames, drawn by the window manager of the
+// platform, so moving one by its caption works as on Win16 and the desktop
+// adds no second frame; the desktop moving one (its keys, a tool) moves it
+// in the program too. Owned windows stay above their owners (transient
+// windows); popup menus are override-redirect popups. A window covering the
+// whole screen (the calendar's popup) is shown full screen, or in a window
+// of the desktop's own with its picture scaled in, aspect kept: F11
+// switches, for every program, and WIN.INI remembers. With [Desktop]
+// SingleWindow=1 the whole logical screen is one window instead, as tests
+// that compare one picture of the screen want.
+//
+// Everything SDL runs on one pump thread of its own: it waits for events
+// (SDL_WaitEvent: the process sleeps while nothing happens), turns them into
+// raw input for the window manager and copies the damaged parts of the
+// framebuffer to the windows' surfaces (no renderer, so no OpenGL is ever
+// loaded). Other threads only push events to it: damage, a new cursor, a
+// pointer warp, a beep. The pump calls SDL only while it does not hold the
+// system lock, so that a display that stops answering never holds up the
+// session, and losing the display ends the session as a quit does.
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "display/backend.h"
 #include "display/sdl/keys.h"
+#include "display/sdl/x11_desktop.h"
 #include "gdi/screen.h"
 #include "kernel/scheduler.h"
+#include "kernel/session.h"
+#include "user/cursors.h"
 #include "user/input.h"
 #include "user/lifecycle.h"
+#include "user/state.h"
+#include "win16/kernel.h"
 
 namespace win16::display {
 namespace {
 
-enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kBeepPlayed, kStop };
+enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kBeepPlayed, kStop, kFocusCheck };
+
+constexpr char kMenuClass[] = "#32768";
+
+// One desktop window and how it shows the logical screen: window pixel =
+// offset + (screen pixel - src's corner) * scale.
+struct Native {
+    HWND hwnd; // null for the one window of the whole screen
+    SDL_Window* window = nullptr;
+    Uint32 id = 0;
+    gdi::DeviceRect src;
+    bool fills = false;  // covers the screen: full screen, or scaled into its window
+    bool menu = false;   // a popup menu
+    bool scaled = false; // shown at the scale of the window it belongs to
+    double k = 1.0;
+    int off_x = 0, off_y = 0;
+    int x = 0, y = 0, w = 0, h = 0; // the desktop geometry last asked for
+    std::string title;
+    bool redraw = true;            // all of it at the next present
+    std::vector<SDL_Point> placed; // positions asked for and not yet seen
+};
+
+// A top-level window as the window manager has it, taken under the lock.
+struct Wanted {
+    HWND hwnd;
+    HWND owner;
+    gdi::DeviceRect rect;
+    std::string title;
+    bool fills = false;
+    bool menu = false;
+    HICON icon;
+};
+
+struct Snapshot {
+    std::vector<Wanted> windows; // bottom first: owners before what they own
+    HWND active;
+    bool desktop_focus = false;
+    bool menu_capture = false;
+};
 
 struct SdlState {
     std::thread pump;
+    std::future<void> pump_done;
     Uint32 event_type = 0;
     ScreenConfig config;
+    int desktop_w = 0, desktop_h = 0;
     gdi::Surface framebuffer;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Surface* screen = nullptr; // the framebuffer as SDL sees it
+    std::vector<std::unique_ptr<Native>> natives;
+    HWND raised;
+    bool captured = false;
+    bool first_frame = true;
+    std::promise<void> shown;
+
     SDL_Cursor* cursor = nullptr;
     SDL_AudioDeviceID audio = 0;
 
@@ -47,33 +122,140 @@ struct SdlState {
     int warp_x = 0, warp_y = 0;
 
     std::atomic<bool> damage_posted{false};
+    std::atomic<bool> lost{false};
+    std::atomic<bool> closing{false};
+
+    // On X11 the pump waits on the display's connection and on wake_fd
+    // itself, and other threads leave their requests here: they never touch
+    // the display, so it going away never stops them.
+    int x_fd = -1;
+    int wake_fd = -1;
+    std::mutex requests_mutex;
+    std::vector<int> requests;
 };
 
+// Never destroyed: the pump may outlive the exit handlers when the display
+// stops answering.
 SdlState& st() {
-    static SdlState s;
-    return s;
+    static auto* s = new SdlState;
+    return *s;
 }
 
+// The system lock for the pump, unless the session is over: at the
+// process's end the window manager's state goes away, and the pump must
+// touch none of it (it may be left running for a while).
+class PumpLock {
+public:
+    PumpLock() {
+        if (!st().closing.load())
+            m_lock.emplace();
+    }
+    explicit operator bool() const { return m_lock && !st().closing.load(); }
+
+private:
+    std::optional<kernel::SystemLockGuard> m_lock;
+};
+
 void push(UserCode code) {
+    auto& s = st();
+    if (s.x_fd >= 0) {
+        {
+            std::lock_guard lock(s.requests_mutex);
+            s.requests.push_back(code);
+        }
+        const uint64_t one = 1;
+        ssize_t r = write(s.wake_fd, &one, sizeof one);
+        (void)r;
+        return;
+    }
+    // Waking SDL's wait writes to the display: not once it has gone.
+    if (s.lost.load())
+        return;
     SDL_Event e{};
-    e.type = st().event_type;
+    e.type = s.event_type;
     e.user.code = code;
     SDL_PushEvent(&e);
 }
 
-// The scale from logical pixels to window pixels, for cursor sizes.
-double screen_scale() {
-    auto& s = st();
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(s.window, &ww, &wh);
-    double sx = static_cast<double>(ww) / s.config.width,
-           sy = static_cast<double>(wh) / s.config.height;
-    double k = std::min(sx, sy);
-    return k > 0 ? k : 1.0;
+bool single() {
+    return !st().config.native_windows;
 }
 
-// A mono SDL cursor from the masks, scaled with the screen: SDL's
-// monochrome cursors know black, white, transparent and inverted pixels.
+Native* native_by_id(Uint32 id) {
+    for (auto& n : st().natives)
+        if (n->id == id)
+            return n.get();
+    return nullptr;
+}
+
+Native* native_of(HWND hwnd) {
+    if (!hwnd)
+        return nullptr;
+    for (auto& n : st().natives)
+        if (n->hwnd == hwnd)
+            return n.get();
+    return nullptr;
+}
+
+bool unscaled(const Native& n) {
+    return n.k == 1.0 && n.off_x == 0 && n.off_y == 0;
+}
+
+// The size of a screen-covering window that is not full screen: three
+// quarters of the desktop (the logical screen's aspect), or the single
+// window's own size.
+void windowed_size(int& w, int& h) {
+    auto& s = st();
+    if (single()) {
+        w = s.config.width;
+        h = s.config.height;
+    } else {
+        w = s.desktop_w * 3 / 4;
+        h = s.desktop_h * 3 / 4;
+    }
+}
+
+// A window that fills: the logical screen scaled into it, aspect kept, the
+// bars black.
+void fit(Native& n) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(n.window, &ww, &wh);
+    const double sx = static_cast<double>(ww) / n.src.width(),
+                 sy = static_cast<double>(wh) / n.src.height();
+    n.k = std::min(sx, sy) > 0 ? std::min(sx, sy) : 1.0;
+    n.off_x = static_cast<int>((ww - n.src.width() * n.k) / 2);
+    n.off_y = static_cast<int>((wh - n.src.height() * n.k) / 2);
+}
+
+// A desktop position to a screen pixel, through the window the event came
+// in (which also has it during a capture, outside its bounds).
+bool to_screen(Uint32 window_id, int x, int y, int& sx, int& sy) {
+    auto& s = st();
+    Native* n = native_by_id(window_id);
+    if (!n)
+        return false;
+    if (!single() && unscaled(*n)) {
+        // Desktop pixels are screen pixels. The pointer's own position
+        // holds while a window is being dragged: the event's is relative to
+        // where the window was when it was made.
+        if (!x11_pointer(sx, sy)) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(n->window, &wx, &wy);
+            sx = wx + x;
+            sy = wy + y;
+        }
+    } else {
+        sx = n->src.left + static_cast<int>(std::floor((x - n->off_x) / n->k));
+        sy = n->src.top + static_cast<int>(std::floor((y - n->off_y) / n->k));
+    }
+    sx = std::clamp(sx, 0, s.config.width - 1);
+    sy = std::clamp(sy, 0, s.config.height - 1);
+    return true;
+}
+
+// A mono SDL cursor from the masks, scaled with the window under the
+// pointer: SDL's monochrome cursors know black, white, transparent and
+// inverted pixels.
 void apply_cursor() {
     auto& s = st();
     std::optional<user::CursorImage> image;
@@ -90,7 +272,12 @@ void apply_cursor() {
         SDL_ShowCursor(SDL_DISABLE);
         return;
     }
-    double k = screen_scale();
+    double k = 1.0;
+    if (SDL_Window* under = SDL_GetMouseFocus())
+        if (Native* n = native_by_id(SDL_GetWindowID(under)))
+            k = n->k;
+    if (single() && !s.natives.empty())
+        k = s.natives.front()->k;
     int w = std::max(1, static_cast<int>(std::lround(image->width * k)));
     int h = std::max(1, static_cast<int>(std::lround(image->height * k)));
     int stride = (w + 7) / 8;
@@ -125,30 +312,308 @@ void apply_cursor() {
     s.cursor = c;
 }
 
+void rescale_cursor() {
+    {
+        std::lock_guard lock(st().mutex);
+        st().cursor_changed = true;
+    }
+    apply_cursor();
+}
+
+// An icon as the desktop shows it: the mono icon's black and white opaque,
+// the rest clear.
+void set_icon(SDL_Window* window, const user::CursorImage& icon) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    for (int y = 0; y < icon.height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                              static_cast<ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < icon.width; ++x) {
+            user::CursorPixel p = icon.pixels[static_cast<size_t>(y) * icon.width + x];
+            row[x] = p == user::CursorPixel::Black   ? 0xFF000000u
+                     : p == user::CursorPixel::White ? 0xFFFFFFFFu
+                                                     : 0u;
+        }
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// What the window manager has now (the system lock held).
+Snapshot take_snapshot() {
+    auto& us = user::state();
+    const gdi::DeviceRect screen{0, 0, st().config.width, st().config.height};
+    Snapshot snap;
+    auto tops = user::top_level_windows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        user::Window* w = *it;
+        if (w == us.desktop || !w->visible() || w->destroying || w->rect.empty())
+            continue;
+        Wanted want;
+        want.hwnd = w->hwnd;
+        want.owner = w->owner ? w->owner->hwnd : HWND();
+        want.rect = w->rect;
+        want.title = w->text;
+        want.menu = w->cls && w->cls->name == kMenuClass;
+        want.fills = !want.menu && (w->style & WS_CAPTION) != WS_CAPTION &&
+                     gdi::intersect(w->rect, screen) == screen;
+        for (user::Window* o = w; o && !want.icon; o = o->owner)
+            if (o->cls && o->cls->icon)
+                want.icon = o->cls->icon;
+        snap.windows.push_back(std::move(want));
+    }
+    if (us.active)
+        snap.active = user::top_level_of(us.active)->hwnd;
+    snap.desktop_focus = us.desktop_focus;
+    if (us.capture)
+        if (user::Window* top = user::top_level_of(us.capture))
+            snap.menu_capture = top->cls && top->cls->name == kMenuClass;
+    return snap;
+}
+
+// Where a window that is not full screen goes on the desktop.
+void place(Native& n, const Wanted& want) {
+    n.src = want.rect;
+    Native* owner = native_of(want.owner);
+    if (owner && (owner->scaled || (owner->fills && !unscaled(*owner)))) {
+        // Shown at the scale of the screen-covering window it belongs to.
+        int ox = 0, oy = 0;
+        SDL_GetWindowPosition(owner->window, &ox, &oy);
+        n.scaled = true;
+        n.k = owner->k;
+        n.off_x = n.off_y = 0;
+        n.x = ox + owner->off_x + static_cast<int>((want.rect.left - owner->src.left) * n.k);
+        n.y = oy + owner->off_y + static_cast<int>((want.rect.top - owner->src.top) * n.k);
+        n.w = std::max(1, static_cast<int>(std::lround(want.rect.width() * n.k)));
+        n.h = std::max(1, static_cast<int>(std::lround(want.rect.height() * n.k)));
+    } else {
+        n.scaled = false;
+        n.k = 1.0;
+        n.off_x = n.off_y = 0;
+        n.x = want.rect.left;
+        n.y = want.rect.top;
+        n.w = want.rect.width();
+        n.h = want.rect.height();
+    }
+}
+
+void remember_placed(Native& n) {
+    n.placed.push_back(SDL_Point{n.x, n.y});
+    if (n.placed.size() > 16)
+        n.placed.erase(n.placed.begin());
+}
+
+std::unique_ptr<Native> create_native(const Wanted& want) {
+    auto& s = st();
+    auto n = std::make_unique<Native>();
+    n->hwnd = want.hwnd;
+    n->fills = want.fills;
+    n->menu = want.menu;
+    n->title = want.title;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    int x, y, w, h;
+    if (want.fills) {
+        n->src = want.rect;
+        if (s.config.full_screen) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            x = y = 0;
+            w = s.desktop_w;
+            h = s.desktop_h;
+        } else {
+            flags |= SDL_WINDOW_RESIZABLE;
+            x = y = SDL_WINDOWPOS_CENTERED;
+            windowed_size(w, h);
+        }
+    } else {
+        place(*n, want);
+        flags |= SDL_WINDOW_BORDERLESS;
+        if (want.menu)
+            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+        x = n->x;
+        y = n->y;
+        w = n->w;
+        h = n->h;
+        remember_placed(*n);
+    }
+    n->window = SDL_CreateWindow(want.title.c_str(), x, y, w, h, flags);
+    if (!n->window) {
+        kernel::debug_output(kernel::DebugCategory::Display,
+                             std::string("screen: no window: ") + SDL_GetError() + "\n");
+        return nullptr;
+    }
+    n->id = SDL_GetWindowID(n->window);
+    if (Native* owner = native_of(want.owner); owner && !want.menu)
+        SDL_SetWindowModalFor(n->window, owner->window);
+    if (want.fills)
+        fit(*n);
+    return n;
+}
+
+// The desktop windows follow the window manager's top-level windows.
+void sync_windows() {
+    auto& s = st();
+    Snapshot snap;
+    std::vector<std::pair<HWND, user::CursorImage>> icons; // of the windows to make
+    {
+        PumpLock lock;
+        if (!lock)
+            return;
+        snap = take_snapshot();
+        for (const Wanted& want : snap.windows)
+            if (!native_of(want.hwnd) && want.icon && !want.menu)
+                if (const user::CursorImage* icon = user::icon_image(want.icon))
+                    icons.emplace_back(want.hwnd, *icon);
+    }
+    // Gone or changed beyond what a move mends: away with them.
+    std::erase_if(s.natives, [&](const std::unique_ptr<Native>& n) {
+        auto it = std::find_if(snap.windows.begin(), snap.windows.end(),
+                               [&](const Wanted& w) { return w.hwnd == n->hwnd; });
+        bool keep = it != snap.windows.end() && it->fills == n->fills && it->menu == n->menu;
+        if (!keep)
+            SDL_DestroyWindow(n->window);
+        return !keep;
+    });
+    std::vector<Native*> shown;
+    for (const Wanted& want : snap.windows) {
+        Native* n = native_of(want.hwnd);
+        if (!n) {
+            auto made = create_native(want);
+            if (!made)
+                continue;
+            n = made.get();
+            s.natives.push_back(std::move(made));
+            for (const auto& [hwnd, icon] : icons)
+                if (hwnd == want.hwnd)
+                    set_icon(n->window, icon);
+            shown.push_back(n);
+            continue;
+        }
+        if (n->title != want.title) {
+            n->title = want.title;
+            SDL_SetWindowTitle(n->window, want.title.c_str());
+        }
+        if (n->fills) {
+            if (!(n->src == want.rect)) {
+                n->src = want.rect;
+                fit(*n);
+                n->redraw = true;
+            }
+            continue;
+        }
+        const int old_w = n->w, old_h = n->h, old_x = n->x, old_y = n->y;
+        place(*n, want);
+        if (n->x != old_x || n->y != old_y) {
+            SDL_SetWindowPosition(n->window, n->x, n->y);
+            remember_placed(*n);
+        }
+        if (n->w != old_w || n->h != old_h) {
+            SDL_SetWindowSize(n->window, n->w, n->h);
+            n->redraw = true;
+        }
+    }
+    for (Native* n : shown)
+        SDL_ShowWindow(n->window);
+    // The program activated a window of its own: the desktop raises it.
+    if (!snap.desktop_focus || !snap.active) {
+        s.raised = HWND();
+    } else if (snap.active != s.raised) {
+        s.raised = snap.active;
+        Native* n = native_of(snap.active);
+        if (n && !n->menu && SDL_GetKeyboardFocus() != n->window)
+            SDL_RaiseWindow(n->window);
+    }
+    // An open menu sees the clicks made anywhere, to close when the user
+    // clicks elsewhere.
+    if (snap.menu_capture != s.captured)
+        s.captured = SDL_CaptureMouse(snap.menu_capture ? SDL_TRUE : SDL_FALSE) == 0
+                         ? snap.menu_capture
+                         : false;
+}
+
+void note_first_frame() {
+    auto& s = st();
+    if (!s.first_frame)
+        return;
+    s.first_frame = false;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[96];
+    std::snprintf(line, sizeof line, "screen: first frame at %lld.%09ld (monotonic)\n",
+                  static_cast<long long>(now.tv_sec), now.tv_nsec);
+    kernel::debug_output(kernel::DebugCategory::Display, line);
+}
+
 void present(bool everything) {
     auto& s = st();
     s.damage_posted.store(false);
-    gdi::RectList damage;
+    if (!single())
+        sync_windows();
+    struct Target {
+        Native* n;
+        SDL_Surface* surface;
+        std::vector<SDL_Rect> rects;
+    };
+    std::vector<Target> targets;
+    for (auto& n : s.natives)
+        if (SDL_Surface* surface = SDL_GetWindowSurface(n->window))
+            targets.push_back(Target{n.get(), surface, {}});
+    const gdi::DeviceRect screen{0, 0, s.config.width, s.config.height};
     {
-        kernel::SystemLockGuard lock;
-        damage = gdi::take_screen_damage();
-        if (everything)
-            damage = {gdi::DeviceRect{0, 0, s.config.width, s.config.height}};
-        for (const auto& r : damage) {
-            gdi::DeviceRect c = gdi::intersect(r, {0, 0, s.config.width, s.config.height});
-            if (c.empty())
+        PumpLock lock;
+        if (!lock)
+            return;
+        gdi::RectList damage = gdi::take_screen_damage();
+        for (Target& t : targets) {
+            Native& n = *t.n;
+            const gdi::DeviceRect shown = gdi::intersect(n.src, screen);
+            if (shown.empty())
                 continue;
-            SDL_Rect sr{c.left, c.top, c.width(), c.height()};
-            const uint32_t* src = s.framebuffer.row(c.top) + c.left;
-            SDL_UpdateTexture(s.texture, &sr, src, s.framebuffer.stride * 4);
+            const bool all = everything || n.redraw;
+            if (unscaled(n)) {
+                gdi::RectList parts = all ? gdi::RectList{shown} : gdi::RectList{};
+                if (!all)
+                    for (const auto& r : damage)
+                        if (gdi::DeviceRect c = gdi::intersect(r, shown); !c.empty())
+                            parts.push_back(c);
+                for (const auto& c : parts) {
+                    SDL_Rect from{c.left, c.top, c.width(), c.height()};
+                    SDL_Rect to{c.left - n.src.left, c.top - n.src.top, c.width(), c.height()};
+                    SDL_BlitSurface(s.screen, &from, t.surface, &to);
+                    t.rects.push_back(
+                        SDL_Rect{c.left - n.src.left, c.top - n.src.top, c.width(), c.height()});
+                }
+            } else {
+                bool touched = all;
+                for (const auto& r : damage)
+                    touched = touched || !gdi::intersect(r, shown).empty();
+                if (!touched)
+                    continue;
+                // Scaled: the whole picture again, so that every pixel
+                // samples the screen the same way whatever changed.
+                if (all)
+                    SDL_FillRect(t.surface, nullptr, SDL_MapRGB(t.surface->format, 0, 0, 0));
+                SDL_Rect from{shown.left, shown.top, shown.width(), shown.height()};
+                SDL_Rect to{n.off_x + static_cast<int>((shown.left - n.src.left) * n.k),
+                            n.off_y + static_cast<int>((shown.top - n.src.top) * n.k),
+                            static_cast<int>(std::lround(shown.width() * n.k)),
+                            static_cast<int>(std::lround(shown.height() * n.k))};
+                SDL_BlitScaled(s.screen, &from, t.surface, &to);
+                t.rects.push_back(SDL_Rect{0, 0, t.surface->w, t.surface->h});
+            }
+            n.redraw = false;
         }
     }
-    if (damage.empty() && !everything)
-        return;
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
+    bool drawn = false;
+    for (Target& t : targets)
+        if (!t.rects.empty()) {
+            SDL_UpdateWindowSurfaceRects(t.n->window, t.rects.data(),
+                                         static_cast<int>(t.rects.size()));
+            drawn = true;
+        }
+    if (drawn)
+        note_first_frame();
 }
 
 // The beep holds an audio device only while its tone plays: some audio
@@ -199,109 +664,227 @@ void beep_now() {
     SDL_AddTimer(200, beep_check, nullptr);
 }
 
-int clamp_x(int x) {
-    return std::clamp(x, 0, st().config.width - 1);
+void warp_now() {
+    auto& s = st();
+    int x, y;
+    {
+        std::lock_guard lock(s.mutex);
+        x = s.warp_x;
+        y = s.warp_y;
+    }
+    for (auto& n : s.natives) {
+        if (n->menu || !n->src.contains(x, y))
+            continue;
+        if (single() || !unscaled(*n)) {
+            SDL_WarpMouseInWindow(n->window, n->off_x + static_cast<int>((x - n->src.left) * n->k),
+                                  n->off_y + static_cast<int>((y - n->src.top) * n->k));
+            return;
+        }
+    }
+    SDL_WarpMouseGlobal(x, y);
 }
-int clamp_y(int y) {
-    return std::clamp(y, 0, st().config.height - 1);
+
+// F11: a window covering the screen (the single window, or a program's
+// window over all of it) goes full screen or into a window of its own, and
+// the choice is kept for the next start.
+void toggle_full_screen() {
+    auto& s = st();
+    s.config.full_screen = !s.config.full_screen;
+    {
+        PumpLock lock;
+        if (!lock)
+            return;
+        WriteProfileString("Desktop", "FullScreen", s.config.full_screen ? "1" : "0");
+    }
+    for (auto& n : s.natives) {
+        if (!n->fills)
+            continue;
+        if (s.config.full_screen) {
+            SDL_SetWindowFullscreen(n->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            int w, h;
+            windowed_size(w, h);
+            SDL_SetWindowFullscreen(n->window, 0);
+            SDL_SetWindowResizable(n->window, SDL_TRUE);
+            SDL_SetWindowSize(n->window, w, h);
+            SDL_SetWindowPosition(n->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        fit(*n);
+        n->redraw = true;
+    }
+}
+
+// Keyboard focus left a window of ours: unless another one has it now, the
+// programs lose the desktop's focus.
+void check_focus() {
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    if (focused && native_by_id(SDL_GetWindowID(focused)))
+        return;
+    if (PumpLock lock; lock)
+        user::inject_desktop_focus(false);
+}
+
+void window_event(const SDL_WindowEvent& e) {
+    Native* n = native_by_id(e.windowID);
+    if (!n)
+        return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: {
+        if (n->menu)
+            break;
+        if (PumpLock lock; lock)
+            user::inject_desktop_focus(true, n->hwnd);
+        break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        push(kFocusCheck);
+        break;
+    case SDL_WINDOWEVENT_CLOSE: {
+        PumpLock lock;
+        if (!lock)
+            break;
+        if (!n->hwnd) {
+            user::request_close_main_windows();
+        } else if (!n->menu) {
+            // As Alt+F4 in the window: its system menu's Close, unless a
+            // modal dialog keeps it disabled.
+            user::Window* w = user::find_window(n->hwnd);
+            if (w && user::really_enabled(w))
+                PostMessage(n->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT_MOVED: {
+        if (n->fills || n->scaled || n->menu || !n->hwnd)
+            break;
+        auto it = std::find_if(n->placed.begin(), n->placed.end(), [&](const SDL_Point& p) {
+            return p.x == e.data1 && p.y == e.data2;
+        });
+        if (it != n->placed.end()) {
+            n->placed.erase(n->placed.begin(), it + 1);
+            break; // where the program put it
+        }
+        n->x = e.data1;
+        n->y = e.data2;
+        if (PumpLock lock; lock)
+            user::inject_window_moved(n->hwnd, e.data1, e.data2);
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (n->fills)
+            fit(*n);
+        n->redraw = true;
+        present(false);
+        rescale_cursor();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        n->redraw = true;
+        present(false);
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        rescale_cursor();
+        break;
+    default:
+        break;
+    }
+}
+
+void mouse_button(const SDL_MouseButtonEvent& e) {
+    int x, y;
+    if (!to_screen(e.windowID, e.x, e.y, x, y))
+        return;
+    user::MouseButton b = e.button == SDL_BUTTON_RIGHT    ? user::MouseButton::Right
+                          : e.button == SDL_BUTTON_MIDDLE ? user::MouseButton::Middle
+                                                          : user::MouseButton::Left;
+    Native* n = native_by_id(e.windowID);
+    PumpLock lock;
+    if (!lock)
+        return;
+    auto& us = user::state();
+    if (e.type == SDL_MOUSEBUTTONDOWN && n && n->hwnd && !n->menu && !us.capture &&
+        (!us.active || user::top_level_of(us.active)->hwnd != n->hwnd)) {
+        // The desktop stacks its windows, and the click belongs to the one
+        // it was made in: that window comes first (as the click would
+        // activate it anyway).
+        user::inject_desktop_focus(true, n->hwnd);
+    }
+    user::inject_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN, x, y);
 }
 
 // Returns false when the pump must stop.
+bool handle_request(int code) {
+    switch (code) {
+    case kDamage:
+        present(false);
+        break;
+    case kCursor:
+        apply_cursor();
+        break;
+    case kWarp:
+        warp_now();
+        break;
+    case kBeep:
+        beep_now();
+        break;
+    case kBeepPlayed:
+        beep_played();
+        break;
+    case kFocusCheck:
+        check_focus();
+        break;
+    case kStop:
+        return false;
+    }
+    return true;
+}
+
 bool handle(const SDL_Event& e) {
     auto& s = st();
-    if (e.type == s.event_type) {
-        switch (e.user.code) {
-        case kDamage:
-            present(false);
-            break;
-        case kCursor:
-            apply_cursor();
-            break;
-        case kWarp: {
-            int x, y;
-            {
-                std::lock_guard lock(s.mutex);
-                x = s.warp_x;
-                y = s.warp_y;
-            }
-            double k = screen_scale();
-            int ww, wh;
-            SDL_GetWindowSize(s.window, &ww, &wh);
-            int offx = static_cast<int>((ww - s.config.width * k) / 2);
-            int offy = static_cast<int>((wh - s.config.height * k) / 2);
-            SDL_WarpMouseInWindow(s.window, offx + static_cast<int>(x * k),
-                                  offy + static_cast<int>(y * k));
-            break;
-        }
-        case kBeep:
-            beep_now();
-            break;
-        case kBeepPlayed:
-            beep_played();
-            break;
-        case kStop:
-            return false;
-        }
-        return true;
-    }
+    if (e.type == s.event_type)
+        return handle_request(e.user.code);
     switch (e.type) {
     case SDL_MOUSEMOTION: {
-        kernel::SystemLockGuard lock;
-        user::inject_mouse_move(clamp_x(e.motion.x), clamp_y(e.motion.y));
+        int x, y;
+        if (!to_screen(e.motion.windowID, e.motion.x, e.motion.y, x, y))
+            break;
+        if (PumpLock lock; lock)
+            user::inject_mouse_move(x, y);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        user::MouseButton b = e.button.button == SDL_BUTTON_RIGHT    ? user::MouseButton::Right
-                              : e.button.button == SDL_BUTTON_MIDDLE ? user::MouseButton::Middle
-                                                                     : user::MouseButton::Left;
-        kernel::SystemLockGuard lock;
-        user::inject_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN, clamp_x(e.button.x),
-                                  clamp_y(e.button.y));
+    case SDL_MOUSEBUTTONUP:
+        mouse_button(e.button);
         break;
-    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        int vk = virtual_key_of(e.key.keysym.sym);
-        if (vk) {
-            kernel::SystemLockGuard lock;
-            user::inject_key(vk, e.type == SDL_KEYDOWN);
+        // F11 is the screen's while a window covers it; else the
+        // program's, as any key.
+        if (e.key.keysym.sym == SDLK_F11 &&
+            !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) &&
+            std::any_of(s.natives.begin(), s.natives.end(),
+                        [](const std::unique_ptr<Native>& n) { return n->fills; })) {
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                toggle_full_screen();
+                present(true);
+            }
+            break;
         }
+        int vk = virtual_key_of(e.key.keysym.sym);
+        if (PumpLock lock; vk && lock)
+            user::inject_key(vk, e.type == SDL_KEYDOWN);
         break;
     }
     case SDL_DROPFILE: {
         std::string file = e.drop.file ? e.drop.file : "";
         SDL_free(e.drop.file);
-        kernel::SystemLockGuard lock;
-        POINT p = user::cursor_position();
-        user::inject_drop(p.x, p.y, {file});
+        if (PumpLock lock; lock) {
+            POINT p = user::cursor_position();
+            user::inject_drop(p.x, p.y, {file});
+        }
         break;
     }
     case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-            kernel::SystemLockGuard lock;
-            user::inject_desktop_focus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-            break;
-        }
-        case SDL_WINDOWEVENT_CLOSE: {
-            kernel::SystemLockGuard lock;
-            user::request_close_main_windows();
-            break;
-        }
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_EXPOSED:
-            present(true);
-            {
-                std::lock_guard lock(s.mutex);
-                s.cursor_changed = true; // rescale
-            }
-            apply_cursor();
-            break;
-        default:
-            break;
-        }
+        window_event(e.window);
         break;
     default:
         break;
@@ -309,21 +892,86 @@ bool handle(const SDL_Event& e) {
     return true;
 }
 
-void pump_loop() {
+// Returns when asked to stop, or when the display went away (then nothing
+// more of SDL's video is called: its connection is dead).
+bool pump_loop() {
+    auto& s = st();
     SDL_Event e;
-    for (;;) {
-        if (!SDL_WaitEvent(&e))
+    while (s.x_fd >= 0) {
+        SDL_PumpEvents();
+        if (s.lost.load())
+            return false;
+        while (SDL_PollEvent(&e)) {
+            if (!handle(e))
+                return true;
+            if (s.lost.load())
+                return false;
+        }
+        std::vector<int> requests;
+        {
+            std::lock_guard lock(s.requests_mutex);
+            requests.swap(s.requests);
+        }
+        for (int code : requests) {
+            if (!handle_request(code))
+                return true;
+            if (s.lost.load())
+                return false;
+        }
+        if (!requests.empty())
             continue;
-        if (!handle(e))
-            return;
+        x11_flush();
+        pollfd fds[2] = {{s.x_fd, POLLIN, 0}, {s.wake_fd, POLLIN, 0}};
+        if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
+            uint64_t count;
+            ssize_t r = read(s.wake_fd, &count, sizeof count);
+            (void)r;
+        }
+    }
+    for (;;) {
+        const bool got = SDL_WaitEvent(&e) != 0;
+        if (s.lost.load())
+            return false;
+        if (got && !handle(e))
+            return true;
     }
 }
 
-bool start_sdl(std::string* error) {
+void display_lost() {
+    auto& s = st();
+    if (s.lost.exchange(true))
+        return;
+    std::fputs("screen: the display went away: the session ends\n", stderr);
+    std::fflush(stderr);
+    if (s.x_fd < 0) {
+        // Out of SDL's wait (Xlib drops what it would send now).
+        SDL_Event e{};
+        e.type = s.event_type;
+        e.user.code = kStop;
+        SDL_PushEvent(&e);
+    }
+    user::request_session_end();
+}
+
+int desktop_dpi() {
+    int dpi = x11_resource_dpi();
+    if (dpi <= 0) {
+        float h = 0;
+        if (SDL_GetDisplayDPI(0, nullptr, &h, nullptr) == 0)
+            dpi = static_cast<int>(h + 0.5f);
+    }
+    // Halfway between the two scales Win16 programs know.
+    return dpi >= 108 ? 120 : 96;
+}
+
+bool start_sdl(ScreenConfig& config, std::string* error) {
     auto& s = st();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Window surfaces of the display's own, never a texture (OpenGL).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) {
@@ -331,70 +979,96 @@ bool start_sdl(std::string* error) {
         return false;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = "no display: set DISPLAY, or ZYM_SCREEN=headless";
+        *error =
+            std::string("no display (") + SDL_GetError() + "): set DISPLAY, or ZYM_SCREEN=headless";
         return false;
     }
     s.event_type = SDL_RegisterEvents(1);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    int w = s.config.width, h = s.config.height;
-    if (s.config.full_screen) {
-        // The window takes the desktop's size; the logical screen is scaled
-        // into it with its aspect kept.
-        SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-            w = mode.w;
-            h = mode.h;
-        }
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        x11_on_lost_display(display_lost);
+        // SDL's connection is known through a window; it outlives the
+        // window, which goes at once (no tool or desktop sees it).
+        SDL_Window* probe =
+            SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (s.wake_fd >= 0)
+            s.x_fd = x11_watch(probe);
+        if (probe)
+            SDL_DestroyWindow(probe);
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        s.desktop_w = mode.w;
+        s.desktop_h = mode.h;
+    } else {
+        s.desktop_w = config.width;
+        s.desktop_h = config.height;
+    }
+    if (!config.dpi_set)
+        config.dpi = desktop_dpi();
+    if (config.native_windows) {
+        config.width = s.desktop_w;
+        config.height = s.desktop_h;
+    }
+    s.config = config;
+    if (config.native_windows)
+        return true;
+    auto n = std::make_unique<Native>();
+    n->fills = true;
+    n->src = gdi::DeviceRect{0, 0, config.width, config.height};
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    int w = config.width, h = config.height;
+    if (config.full_screen) {
+        w = s.desktop_w;
+        h = s.desktop_h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    s.window =
+    n->window =
         SDL_CreateWindow("Yuledays", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!s.window) {
+    if (!n->window) {
         *error = std::string("screen: cannot make the window: ") + SDL_GetError();
         return false;
     }
-    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-    if (!s.renderer)
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) {
-        *error = std::string("screen: no renderer: ") + SDL_GetError();
-        return false;
-    }
-    SDL_RenderSetLogicalSize(s.renderer, s.config.width, s.config.height);
-    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  s.config.width, s.config.height);
-    if (!s.texture) {
-        *error = std::string("screen: no texture: ") + SDL_GetError();
-        return false;
-    }
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    n->id = SDL_GetWindowID(n->window);
+    fit(*n);
+    s.natives.push_back(std::move(n));
     return true;
 }
 
-bool open(const ScreenConfig& config, const gdi::Surface& framebuffer, std::string* error) {
+void end_sdl() {
     auto& s = st();
-    s.config = config;
-    s.framebuffer = framebuffer;
+    if (s.cursor)
+        SDL_FreeCursor(s.cursor);
+    if (s.audio)
+        SDL_CloseAudioDevice(s.audio);
+    for (auto& n : s.natives)
+        SDL_DestroyWindow(n->window);
+    s.natives.clear();
+    if (s.screen)
+        SDL_FreeSurface(s.screen);
+    SDL_Quit();
+}
+
+bool open(ScreenConfig& config, std::string* error) {
+    auto& s = st();
     std::promise<std::string> ready;
     auto started = ready.get_future();
-    s.pump = std::thread([&ready] {
-        std::string why;
-        bool ok = start_sdl(&why);
-        ready.set_value(ok ? std::string() : why);
-        if (!ok)
-            return;
-        present(true);
-        pump_loop();
-        auto& st2 = st();
-        if (st2.cursor)
-            SDL_FreeCursor(st2.cursor);
-        if (st2.audio)
-            SDL_CloseAudioDevice(st2.audio);
-        SDL_DestroyTexture(st2.texture);
-        SDL_DestroyRenderer(st2.renderer);
-        SDL_DestroyWindow(st2.window);
-        SDL_Quit();
-    });
+    std::promise<void> done;
+    s.pump_done = done.get_future();
+    auto shown = s.shown.get_future();
+    s.pump =
+        std::thread([&ready, &config, done = std::move(done), shown = std::move(shown)]() mutable {
+            std::string why;
+            bool ok = start_sdl(config, &why);
+            ready.set_value(ok ? std::string() : why);
+            if (ok) {
+                shown.wait();
+                present(true);
+                if (pump_loop())
+                    end_sdl();
+            }
+            done.set_value();
+        });
     std::string why = started.get();
     if (!why.empty()) {
         s.pump.join();
@@ -404,12 +1078,32 @@ bool open(const ScreenConfig& config, const gdi::Surface& framebuffer, std::stri
     return true;
 }
 
+void show(const gdi::Surface& framebuffer) {
+    auto& s = st();
+    s.framebuffer = framebuffer;
+    s.config.width = framebuffer.width;
+    s.config.height = framebuffer.height;
+    s.screen = SDL_CreateRGBSurfaceWithFormatFrom(framebuffer.pixels, framebuffer.width,
+                                                  framebuffer.height, 32, framebuffer.stride * 4,
+                                                  SDL_PIXELFORMAT_RGB888);
+    s.shown.set_value();
+}
+
 void close() {
     auto& s = st();
-    if (s.pump.joinable()) {
+    s.closing.store(true);
+    if (!s.pump.joinable())
+        return;
+    // A display that went away, or one that stops answering, must not hold
+    // up the end of the session: after a second the pump is left behind.
+    if (!s.lost.load()) {
         push(kStop);
-        s.pump.join();
+        if (s.pump_done.wait_for(std::chrono::seconds(1)) == std::future_status::ready) {
+            s.pump.join();
+            return;
+        }
     }
+    s.pump.detach();
 }
 
 void show_cursor(const user::CursorImage* image) {
@@ -447,7 +1141,7 @@ void damage() {
 } // namespace
 
 const Backend& sdl_backend() {
-    static const Backend b{"sdl", open, close, show_cursor, warp_pointer, beep, damage};
+    static const Backend b{"sdl", open, show, close, show_cursor, warp_pointer, beep, damage};
     return b;
 }
 

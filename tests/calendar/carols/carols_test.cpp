@@ -1,11 +1,13 @@
 // The built carols: each MFF resource is checked as the player will take
 // it, through the event count the program loads it with.
+#include "calendar/words.h"
 #include "carol_counts.h"
 
 #include <win16/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -181,6 +183,47 @@ TEST_P(CarolTest, IsEmbeddedAsItsResource) {
     ASSERT_EQ(found->size, bytes.size());
     const auto* data = static_cast<const uint8_t*>(found->data);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data));
+}
+
+// A carol with w: lines carries its words as a resource of their own, each
+// syllable on the tick of a note the carol starts; one without has none.
+TEST_P(CarolTest, WordsFallOnItsNotes) {
+    const uint16_t id = GetParam().id;
+    const std::vector<uint16_t> with_words = {CAROL_WORD_IDS};
+    const Win16ResourceEntry* found = nullptr;
+    for (const Win16ResourceEntry* e = __start_win16_resources; e != __stop_win16_resources; ++e)
+        if (e->type_name == nullptr && e->name == nullptr &&
+            e->type == words::WORDS_RESOURCE_TYPE && e->id == id)
+            found = e;
+    if (std::find(with_words.begin(), with_words.end(), id) == with_words.end()) {
+        EXPECT_EQ(found, nullptr);
+        return;
+    }
+    ASSERT_NE(found, nullptr);
+    words::Words w;
+    ASSERT_TRUE(words::decode(static_cast<const uint8_t*>(found->data), found->size, &w));
+    EXPECT_EQ(w.resolution, CAROL_RESOLUTION);
+    ASSERT_FALSE(w.syllables.empty());
+    std::set<uint32_t> note_ticks;
+    uint32_t tick = 0;
+    for (size_t i = 0; i < GetParam().count; ++i) {
+        const Event e = event_at(bytes, i);
+        tick += e.delta;
+        if ((e.status & 0xF0) == 0x90 && e.data2 > 0)
+            note_ticks.insert(tick);
+    }
+    uint32_t before = 0;
+    for (size_t i = 0; i < w.syllables.size(); ++i) {
+        const words::Syllable& s = w.syllables[i];
+        SCOPED_TRACE("syllable " + std::to_string(i) + " '" + s.text + "' at " +
+                     std::to_string(s.tick));
+        EXPECT_TRUE(note_ticks.count(s.tick));
+        EXPECT_GT(s.end, s.tick);
+        if (i > 0) {
+            EXPECT_GT(s.tick, before);
+        }
+        before = s.tick;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Carols, CarolTest, ::testing::ValuesIn(all_carols()),

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "calendar/calendar_ids.h"
+#include "calendar/singalong.h"
 #include "carol_counts.h"
 #include "core_session.h"
+#include "framework/engine/player.h"
+#include "ports/zymport.h"
 #include "tests/support/screenshots.h"
 
 namespace {
@@ -680,6 +683,161 @@ TEST_F(Calendar, TheStartUpCarolLeadsIntoAlbumPlay) {
     }
     EXPECT_NE(dll()->seqTracks[0].eventCount, DWORD(STARTUP_CAROL_EVENTS));
     EXPECT_GT(play_for(5000), 0);
+}
+
+// The sing-along band over day 3's carol, on the virtual clock: the line
+// being sung and the next as the band's window text, the lit syllable as
+// the band reports it.
+class CalendarSingAlong : public CalendarMenu {
+protected:
+    struct Band {
+        bool shown = false;
+        std::string text;
+        std::string lit;
+    };
+    Band band() {
+        const std::vector<WindowInfo> tree = session().window_tree();
+        const WindowInfo* w = find_window(tree, SINGALONG_CLASS);
+        Band b;
+        if (!w)
+            return b;
+        b.shown = w->visible;
+        b.text = w->text;
+        WORD offset = 0, length = 0;
+        session().call_in(other, [&] {
+            offset = GetWindowWord(w->hwnd, SINGALONG_LIT_OFFSET);
+            length = GetWindowWord(w->hwnd, SINGALONG_LIT_LENGTH);
+        });
+        if (length)
+            b.lit = b.text.substr(offset, length);
+        return b;
+    }
+    DWORD position() { return dll()->hSync->position.load(); }
+    // Plays on until the clock reaches tick, then for one look of the band.
+    void play_to(DWORD tick) {
+        for (int i = 0; i < 200000 && position() < tick; ++i)
+            session().advance(10);
+        session().advance(SINGALONG_TIMER_MS + 10);
+    }
+    // The transport commands, as a program with transport controls gives them.
+    void transport(void (*operation)(AppBlock*)) {
+        DllBlock* block = dll();
+        session().call_in(other, [&] {
+            AppBlock app{};
+            app.dllBlock = block;
+            operation(&app);
+        });
+        session().run_until_idle();
+    }
+};
+
+constexpr const char* kDashing = "Dashing through the snow In a one horse open sleigh,";
+constexpr const char* kOer = "O'er the fields we go, Laughing all the way;";
+constexpr const char* kBells = "Bells on bobtail ring, Making spirits bright What";
+
+TEST_F(CalendarSingAlong, FollowsDay3sCarolSyllableBySyllable) {
+    start();
+    choose(VK_RETURN);
+    EXPECT_FALSE(band().shown); // off until chosen
+    command(CMD_SING_ALONG);
+    EXPECT_NE(ini_text().find("SingAlong=1"), std::string::npos) << ini_text();
+    const VerseBox box = open_day(kScreenWidth * 2 / 5 + 10, 10);
+    ASSERT_EQ(box.caption, "December 3, 1995");
+    // Before the first verse its first line waits, nothing lit.
+    play_to(600);
+    Band b = band();
+    EXPECT_TRUE(b.shown);
+    EXPECT_EQ(b.text, kDashing);
+    EXPECT_EQ(b.lit, "");
+    const struct {
+        DWORD tick;
+        std::string first, second, lit;
+    } cases[] = {
+        {1925, kDashing, kOer, "Dash"},
+        {2405, kDashing, kOer, "snow"},
+        {3790, kDashing, kOer, "sleigh,"},
+        {3841, kOer, kBells, "O'er"},
+    };
+    for (const auto& c : cases) {
+        play_to(c.tick);
+        b = band();
+        SCOPED_TRACE("at tick " + std::to_string(position()));
+        EXPECT_TRUE(b.shown);
+        EXPECT_EQ(b.text, c.first + "\n" + c.second);
+        EXPECT_EQ(b.lit, c.lit);
+    }
+    // The verse box stays as it opened, over the band.
+    EXPECT_TRUE(find_window(session().window_tree(), "#32770", box.caption));
+
+    // Paused, the band holds where the song stopped; rewound, it goes; played
+    // again, the first line waits for the verse once more.
+    transport(PROCESSTOGGLEPLAY);
+    ASSERT_EQ(dll()->playing, 0);
+    const Band paused = band();
+    session().advance(2000);
+    EXPECT_TRUE(band().shown);
+    EXPECT_EQ(band().text, paused.text);
+    EXPECT_EQ(band().lit, "O'er");
+    transport(PROCESSREWIND);
+    session().advance(200);
+    EXPECT_FALSE(band().shown);
+    transport(PROCESSTOGGLEPLAY);
+    play_to(100);
+    EXPECT_TRUE(band().shown);
+    EXPECT_EQ(band().text, kDashing);
+
+    // Off, nothing shows while the carol plays on.
+    command(CMD_SING_ALONG);
+    session().advance(1000);
+    EXPECT_FALSE(band().shown);
+    EXPECT_NE(ini_text().find("SingAlong=0"), std::string::npos) << ini_text();
+    command(CMD_SING_ALONG);
+    play_to(2000);
+    EXPECT_TRUE(band().shown);
+    // When the carol ends the band goes with it.
+    play_for(180000);
+    EXPECT_EQ(dll()->playing, 0);
+    EXPECT_FALSE(band().shown);
+    close_box();
+}
+
+TEST_F(CalendarSingAlong, TheStoredChoiceShowsTheBandAndPanicClearsIt) {
+    start({}, "[Yuledays]\nSingAlong=1\n");
+    choose(VK_RETURN);
+    open_day(kScreenWidth * 2 / 5 + 10, 10);
+    close_box();
+    play_to(1925);
+    EXPECT_TRUE(band().shown);
+    EXPECT_EQ(band().lit, "Dash");
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong-96.png"));
+    // The days under the band still open with a click.
+    EXPECT_EQ(open_day(kScreenWidth / 2, kScreenHeight - 10).caption, "December 23, 1995");
+    close_box();
+    EXPECT_FALSE(band().shown); // its carol has no words
+    open_day(kScreenWidth * 2 / 5 + 10, 10);
+    close_box();
+    play_to(1925);
+    EXPECT_TRUE(band().shown);
+    command(CMD_PANIC);
+    session().advance(2000);
+    EXPECT_EQ(dll()->playing, 0);
+    EXPECT_FALSE(band().shown);
+}
+
+// At 120 dots per inch the band's font is larger still and its lines fit
+// the screen; the day's verse box stands over it.
+TEST_F(CalendarSingAlong, LargeFontsAt120DotsPerInch) {
+    std::ofstream(windir() + "/WIN.INI") << "[Desktop]\nLogPixels=120\n";
+    start({}, "[Yuledays]\nSingAlong=1\n");
+    choose(VK_RETURN);
+    open_day(kScreenWidth * 2 / 5 + 10, 10);
+    play_to(2405);
+    EXPECT_EQ(band().lit, "snow");
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong-verse-120.png"));
+    close_box();
+    play_to(5800);
+    EXPECT_EQ(band().lit, "Bells");
+    EXPECT_TRUE(session().screenshot(screenshot_dir() + "/yulecal-singalong-120.png"));
 }
 
 } // namespace

@@ -58,6 +58,7 @@ TEST(CalendarMenu, HoldsEveryItemInItsPlace) {
         "    1727 Sequence MIDI Output Ports...",
         "    1730 Use Christmas &Colors\tCtrl+C",
         "  1288 &Play Album\tCtrl+P",
+        "  1760 Sing &Along\tCtrl+S",
         "  1287 &Mute / Panic Button\tCtrl+M",
         "  popup &Help",
         "    1825 &Contents...\tF1",
@@ -82,7 +83,7 @@ TEST(CalendarMenu, KeysSendTheirCommands) {
             keys.assign(table->entries, table->entries + table->count);
         return 0;
     });
-    ASSERT_EQ(keys.size(), 4u);
+    ASSERT_EQ(keys.size(), 5u);
     struct Key {
         BYTE flags;
         WORD key, command;
@@ -90,7 +91,8 @@ TEST(CalendarMenu, KeysSendTheirCommands) {
     const Key expected[] = {{FVIRTKEY, VK_F1, CMD_HELP_CONTENTS},
                             {FVIRTKEY | FCONTROL, 'M', CMD_PANIC},
                             {FVIRTKEY | FCONTROL, 'P', CMD_PLAY_ALBUM},
-                            {FVIRTKEY | FCONTROL, 'C', CMD_CHRISTMAS_COLORS}};
+                            {FVIRTKEY | FCONTROL, 'C', CMD_CHRISTMAS_COLORS},
+                            {FVIRTKEY | FCONTROL, 'S', CMD_SING_ALONG}};
     for (size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(keys[i].fVirt, expected[i].flags) << i;
         EXPECT_EQ(keys[i].key, expected[i].key) << i;

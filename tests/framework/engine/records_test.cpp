@@ -1,7 +1,10 @@
-// The shared records: every field present, in order, with its width; and
-// the port id's checksum.
+// The shared records: every field present, in order, with its width; the
+// port id's checksum; and the guard of a locked global block.
 #include "framework/engine/core.h"
+#include "shared/global_locked.h"
 #include "shared/records.h"
+
+#include <win16/kernel.h>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +146,68 @@ TEST(PortId, CompareStringsAndSynthTable) {
     EXPECT_EQ(FINDSYNTHSUBSCRIPT(&table[0][0], "XG", 99, 3), 99);
     EXPECT_EQ(FINDSYNTHSUBSCRIPT(&table[0][0], "GM", 99, 0), 99);
     EXPECT_EQ(FINDSYNTHSUBSCRIPT(&table[0][0], "GM", 99, 0xFFFF), 99) << "a count below 0";
+}
+
+UINT lock_count(HGLOBAL block) {
+    return GlobalFlags(block) & GMEM_LOCKCOUNT;
+}
+
+// The guard leaves the block as it found it on every way out of its scope,
+// and holds nothing (unlocking nothing) when there is nothing to lock.
+TEST(GlobalLocked, UnlocksOnEveryPathAndOnlyWhatItLocked) {
+    const HGLOBAL block = GlobalAlloc(GHND, 4 * sizeof(WORD));
+    ASSERT_TRUE(block);
+    const auto write = [&](bool early) {
+        GlobalLocked<WORD> words{block};
+        EXPECT_EQ(lock_count(block), 1u);
+        words[1] = 7;
+        if (early) {
+            return;
+        }
+        words[2] = 9;
+    };
+    write(true);
+    EXPECT_EQ(lock_count(block), 0u);
+    write(false);
+    EXPECT_EQ(lock_count(block), 0u);
+    {
+        GlobalLocked<WORD> words{block};
+        EXPECT_EQ(words[1], 7);
+        EXPECT_EQ(words[2], 9);
+        EXPECT_EQ(words.handle(), block);
+    }
+
+    // A lock the caller holds itself stays held.
+    ASSERT_NE(GlobalLock(block), nullptr);
+    { GlobalLocked<WORD> words{block}; }
+    EXPECT_EQ(lock_count(block), 1u);
+    GlobalUnlock(block);
+
+    // reset moves the lock from one block to another, and to none.
+    const HGLOBAL other = GlobalAlloc(GHND, 16);
+    ASSERT_TRUE(other);
+    {
+        GlobalLocked<BYTE> bytes{block};
+        bytes.reset(other);
+        EXPECT_EQ(lock_count(block), 0u);
+        EXPECT_EQ(lock_count(other), 1u);
+        bytes.reset();
+        EXPECT_FALSE(bytes);
+        EXPECT_EQ(lock_count(other), 0u);
+    }
+
+    // No block, and a discarded block whose lock is refused.
+    const HGLOBAL discarded = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ASSERT_TRUE(discarded);
+    for (HGLOBAL none : {HGLOBAL{}, discarded}) {
+        GlobalLocked<BYTE> bytes{none};
+        EXPECT_FALSE(bytes);
+        EXPECT_EQ(bytes.get(), nullptr);
+    }
+    EXPECT_EQ(lock_count(discarded), 0u);
+    GlobalFree(discarded);
+    GlobalFree(other);
+    GlobalFree(block);
 }
 
 } // namespace

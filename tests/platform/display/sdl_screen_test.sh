@@ -8,6 +8,8 @@ set -u
 program=$1
 out=$2
 rm -rf "$out" && mkdir -p "$out/windir"
+# The whole screen in one window: the positions below are its pixels.
+printf "[Desktop]\nSingleWindow=1\n" >"$out/windir/WIN.INI"
 fail() { echo "FAIL: $*"; [ -f "$out/log" ] && sed 's/^/  log: /' "$out/log"; kill -9 "$pid" 2>/dev/null; exit 1; }
 
 export ZYM_WINDIR=$out/windir ZYM_DEBUG=1 ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy

@@ -68,7 +68,9 @@ take_server_name() {
 
 start_server() {
     remove_leftovers
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r $rate -p $period >>"$out/jackd.log" 2>&1 &
+    # A client timeout of 5 s: on a loaded machine a client's activation can
+    # take longer than the default half second.
+    jackd -n "$JACK_DEFAULT_SERVER" -t 5000 -d dummy -r $rate -p $period >>"$out/jackd.log" 2>&1 &
     jackd_pid=$!
     timeout 30 sh -c 'until jack_lsp >/dev/null 2>&1; do sleep 0.05; done' ||
         fail "the JACK server $JACK_DEFAULT_SERVER did not start"

@@ -26,6 +26,8 @@ start_dump "$out/dump.log"
 log_id=$(port_id "MIDI Event Log")
 printf '[Global]\nConfigOut=%s%s\nInThru=%s\nOutThru=%s\n' "$log_id" \
     "$(port_id midi-monitor:input)" "$(port_id Seq:out)" "$log_id" >"$out/windir/ZYMMIDI.INI"
+# The whole screen in one window: the positions below are its pixels.
+printf '[Desktop]\nSingleWindow=1\n' >"$out/windir/WIN.INI"
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy \
     ZYM_MIDI_LOG=$out/midi.log ZYM_DEBUG=mmsystem
 "$build/bin/zymplay" >"$out/player.log" 2>&1 &

@@ -174,8 +174,11 @@ public:
     }
 
     void start() {
-        m_jackd.start({"jackd", "-n", m_name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
-                       std::to_string(kPeriod)},
+        // A client timeout of 5 s: on a loaded machine a client's activation
+        // can take longer than the default half second, and the server then
+        // drops it.
+        m_jackd.start({"jackd", "-n", m_name, "-t", "5000", "-d", "dummy", "-r",
+                       std::to_string(kRate), "-p", std::to_string(kPeriod)},
                       m_dir + "/jackd.log");
         m_up = wait_for(server_answers, 30000);
     }

@@ -3,9 +3,11 @@
 // owners left out; keys to the focus; activation and focus in order.
 #include <gtest/gtest.h>
 
+#include "kernel/scheduler.h"
 #include "test_windows.h"
 #include "testing/harness.h"
 #include "testing/recorder.h"
+#include "user/input.h"
 
 namespace win16::testing {
 namespace {
@@ -292,6 +294,97 @@ TEST_F(InputTest, HidingTheActiveWindowAndMovingTheFocus) {
         {WM_WINDOWPOSCHANGING, std::nullopt, std::nullopt, "TestWnd"},
         {WM_WINDOWPOSCHANGED, std::nullopt, std::nullopt, "TestWnd"},
     }));
+}
+
+} // namespace
+} // namespace win16::testing
+
+namespace win16::testing {
+namespace {
+
+// The desktop's own window manager has the say over top-level windows shown
+// as desktop windows: it gives the focus to one of them, or moves one.
+class DesktopWindowsTest : public InputTest {
+protected:
+    void focus_from_desktop(bool focused, HWND window) {
+        {
+            kernel::SystemLockGuard lock;
+            user::inject_desktop_focus(focused, window);
+        }
+        session.run_until_idle();
+    }
+    HWND active() {
+        HWND a{};
+        session.call_in(task, [&] { a = GetActiveWindow(); });
+        return a;
+    }
+};
+
+TEST_F(DesktopWindowsTest, TheFocusGivenToAWindowActivatesThatWindow) {
+    HWND other{}, owned{};
+    session.call_in(task, [&] {
+        other = make_top("other", 400, 300, 100, 100, WS_POPUP | WS_VISIBLE);
+        owned = CreateWindow("TestWnd", "owned", WS_POPUP | WS_VISIBLE, 150, 150, 50, 50, top,
+                             HMENU(), HINSTANCE(), nullptr);
+        SetActiveWindow(other);
+    });
+    session.desktop_focus(false);
+    ASSERT_EQ(active(), HWND());
+
+    // Back on a window that was not active when the desktop took the focus.
+    MessageRecorder rec({"TestWnd"});
+    rec.ignore(kNoise);
+    rec.ignore({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SETFOCUS, WM_KILLFOCUS});
+    focus_from_desktop(true, owned);
+    EXPECT_EQ(active(), owned);
+    EXPECT_TRUE(rec.matches({{WM_ACTIVATEAPP, TRUE},
+                             {WM_ACTIVATEAPP, TRUE},
+                             {WM_ACTIVATEAPP, TRUE},
+                             {WM_NCACTIVATE, TRUE},
+                             {WM_ACTIVATE, WA_ACTIVE}}));
+    ASSERT_FALSE(rec.messages().empty());
+    EXPECT_EQ(rec.messages().back().hwnd, owned);
+
+    // From one window to another while the programs keep the focus.
+    rec.clear();
+    focus_from_desktop(true, other);
+    EXPECT_EQ(active(), other);
+    EXPECT_TRUE(rec.matches({{WM_NCACTIVATE, FALSE},
+                             {WM_ACTIVATE, WA_INACTIVE},
+                             {WM_NCACTIVATE, TRUE},
+                             {WM_ACTIVATE, WA_ACTIVE}}));
+
+    // A window that a modal dialog keeps disabled gives way to the enabled
+    // window it owns.
+    session.call_in(task, [&] { EnableWindow(top, FALSE); });
+    focus_from_desktop(true, top);
+    EXPECT_EQ(active(), owned);
+}
+
+TEST_F(DesktopWindowsTest, AWindowMovedOnTheDesktopMovesInTheProgram) {
+    MessageRecorder rec({"TestWnd"});
+    rec.ignore(kNoise);
+    {
+        kernel::SystemLockGuard lock;
+        user::inject_window_moved(top, 321, 45);
+    }
+    session.run_until_idle();
+    RECT r{};
+    session.call_in(task, [&] { GetWindowRect(top, &r); });
+    EXPECT_EQ(r.left, 321);
+    EXPECT_EQ(r.top, 45);
+    EXPECT_EQ(r.right, 521); // the size is kept
+    EXPECT_EQ(r.bottom, 145);
+    bool told = false;
+    for (const Recorded& m : rec.messages())
+        told = told || (m.hwnd == top && m.message == WM_MOVE &&
+                        m.lParam == static_cast<LPARAM>(MAKELPARAM(321, 45)));
+    EXPECT_TRUE(told) << "no WM_MOVE to (321, 45)";
+    // The child moved with it: a click lands in it at the new place.
+    session.click(321 + 25, 45 + 25);
+    HWND under{};
+    session.call_in(task, [&] { under = WindowFromPoint(POINT{346, 70}); });
+    EXPECT_EQ(under, child);
 }
 
 } // namespace

@@ -50,6 +50,8 @@ cp "$song" "$out/songs/second.mid"
 # The output sequence: "MIDI Event Log" (port id 1159, the sum of its
 # characters) and "Yuledays Synthesizer" (2072).
 printf '[Global]\nConfigOut=11592072\n' >"$out/windir/ZYMMIDI.INI"
+# The whole screen in one window: the positions below are its pixels.
+printf '[Desktop]\nSingleWindow=1\n' >"$out/windir/WIN.INI"
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy \
     ZYM_MIDI_LOG=$out/midi.log
 "$program" "$song" >"$out/log" 2>&1 &

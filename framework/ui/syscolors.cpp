@@ -2,8 +2,9 @@
 // and the call that sets all of them at once. A program that gives the
 // desktop colours of its own saves the user's first and gives them back
 // itself; nothing here restores them on its own.
+#include "framework/ui/syscolors.h"
+
 #include "framework/engine/core_internal.h"
-#include "framework/pictures/pictures.h"
 
 #include <win16/user.h>
 

@@ -4,6 +4,10 @@
 
 #include "framework/smf/smf.h"
 
+// Where the file stands is not known (after a failed read or seek, or a
+// reopen).
+constexpr DWORD SMF_FILE_POS_UNKNOWN = 0xFFFFFFFFu;
+
 // A zero-filled moveable global block, locked for its whole life.
 void* smf_alloc(DWORD size);
 
@@ -17,15 +21,3 @@ bool smf_is_live(const SmfRecord* record);
 // Moves the file to position; false when the file is not open or the seek
 // fails.
 bool smf_seek(SmfRecord* smf, DWORD position);
-
-// Releases everything a read handle holds (tracks, their blocks, the meta
-// scratch block, the table), closes its file and frees the record.
-void smf_release_reader(SmfRecord* smf);
-
-// The writing side of OPENSMF, SUSPENDSMF and CLOSESMF. A refused open
-// gives its reason through *why.
-int16_t smf_open_writer(LPSMFRECORD* record, LPCSTR name, const WORD* format, SmfOpenError* why);
-void smf_close_writer(SmfRecord* smf);
-bool smf_reopen_writer(SmfRecord* smf);
-// Puts what the handle has buffered into the file.
-void smf_flush_writer(SmfRecord* smf);

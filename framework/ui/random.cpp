@@ -2,7 +2,7 @@
 // (state × 214013 + 2531011), so that a given seed gives the same sequence on
 // every machine. Every program of the session shares the state, as they share
 // the library.
-#include "framework/pictures/pictures.h"
+#include "framework/ui/random.h"
 
 #include <ctime>
 

@@ -35,7 +35,10 @@ constexpr WORD CTLCOLOR_METER = 100;
 extern "C" {
 void UPDATEMENUANDTOOLBAR(WORD kind, WORD target, AppBlock* app);
 void UICENTERDIALOG(HWND dialog);
-int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, UINT string, ...);
+// The string number is a UINT; it is taken as unsigned int, the type a
+// 16-bit argument is promoted to, as the last parameter before the variable
+// arguments must be for va_start.
+int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, unsigned int string, ...);
 int _TEMPMSGBOX(LPCSTR format, ...);
 }
 

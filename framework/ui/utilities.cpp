@@ -253,7 +253,9 @@ extern "C" BOOL MODALDLGTERM(HWND dialog, int16_t result, AppBlock* app) {
     return 1;
 }
 
-extern "C" int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, UINT string, ...) {
+extern "C" int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, unsigned int string,
+                            ...) {
+    const auto id = static_cast<UINT>(string);
     UINT icon = 0;
     if (kind == DLLMSG_ERROR) {
         MessageBeep(MB_ICONSTOP);
@@ -264,8 +266,8 @@ extern "C" int _DLLWRITEMSG(LPCSTR caption, HINSTANCE instance, WORD kind, UINT 
     // A program overrides any of the framework's messages by defining the
     // same string number itself.
     char format[1025];
-    if (LoadString(instance, string, format, sizeof format) == 0 &&
-        LoadString(library_instance(), string, format, sizeof format) == 0) {
+    if (LoadString(instance, id, format, sizeof format) == 0 &&
+        LoadString(library_instance(), id, format, sizeof format) == 0) {
         format[0] = '\0';
     }
     char text[1024];

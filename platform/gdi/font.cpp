@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -69,6 +70,11 @@ struct Match {
     bool italic = false; // the face itself slants
 };
 
+struct DestroyPattern {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, DestroyPattern>;
+
 bool find_face(const std::string& family, bool bold, bool italic, Match& match) {
     static std::map<std::tuple<std::string, bool, bool>, Match> cache;
     auto key = std::make_tuple(family, bold, italic);
@@ -86,29 +92,29 @@ bool find_face(const std::string& family, bool bold, bool italic, Match& match) 
     }();
     if (!ready)
         return false;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    const Pattern pattern(FcPatternCreate());
+    if (!pattern)
+        return false;
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    const Pattern found(FcFontMatch(nullptr, pattern.get(), &result));
     Match m;
     if (found) {
         FcChar8* file = nullptr;
         int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-        if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file)
+        if (FcPatternGetString(found.get(), FC_FILE, 0, &file) == FcResultMatch && file)
             m.file = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(found, FC_INDEX, 0, &index);
-        FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(found, FC_SLANT, 0, &slant);
+        FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
+        FcPatternGetInteger(found.get(), FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(found.get(), FC_SLANT, 0, &slant);
         m.index = index;
         m.bold = weight >= FC_WEIGHT_DEMIBOLD;
         m.italic = slant != FC_SLANT_ROMAN;
-        FcPatternDestroy(found);
     }
     cache[key] = m;
     match = m;

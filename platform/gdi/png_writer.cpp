@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <png.h>
@@ -6,6 +7,24 @@
 #include "gdi/screen.h"
 
 namespace win16::gdi {
+namespace {
+
+struct CloseFile {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// libpng's write and info structures, freed together.
+struct PngWriter {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+
+    PngWriter() = default;
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+    ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+} // namespace
 
 bool write_png(const Surface& surface, const DeviceRect& rect, const std::string& path,
                std::string* error) {
@@ -17,23 +36,20 @@ bool write_png(const Surface& surface, const DeviceRect& rect, const std::string
     DeviceRect r = intersect(rect, DeviceRect{0, 0, surface.width, surface.height});
     if (surface.empty() || r.empty())
         return failed("nothing to write (empty rectangle)");
-    FILE* file = std::fopen(path.c_str(), "wb");
+    std::unique_ptr<FILE, CloseFile> file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return failed("cannot open for writing");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
+    PngWriter writer;
+    if (!writer.png || !writer.info)
         return failed("out of memory");
-    }
+    png_structp png = writer.png;
+    png_infop info = writer.info;
     std::vector<png_byte> row(static_cast<size_t>(r.width()) * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+    // libpng reports a failure by jumping back here; everything it must
+    // free is owned above.
+    if (setjmp(png_jmpbuf(png)))
         return failed("write error");
-    }
-    png_init_io(png, file);
+    png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(r.width()),
                  static_cast<png_uint_32>(r.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -48,8 +64,7 @@ bool write_png(const Surface& surface, const DeviceRect& rect, const std::string
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0)
+    if (std::fclose(file.release()) != 0)
         return failed("write error on close");
     return true;
 }

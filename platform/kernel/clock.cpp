@@ -1,5 +1,6 @@
 #include "kernel/clock.h"
 
+#include "kernel/internal.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 

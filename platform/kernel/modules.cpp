@@ -6,11 +6,11 @@
 // object itself and counts its users. A module the kernel opened itself
 // (LoadLibrary by path, a program image) is closed again when its last user
 // has gone.
-#include "kernel/registry.h"
+#include "kernel/modules.h"
 
 #include "kernel/internal.h"
-#include "kernel/modules.h"
 #include "kernel/objects.h"
+#include "kernel/registry.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 
@@ -34,6 +34,7 @@ struct Registry {
 };
 
 Registry& registry() {
+    assert_system_lock();
     static auto* r = new Registry;
     return *r;
 }
@@ -143,10 +144,8 @@ void run_exit(Module* m) {
 void unregister(Module* m) {
     Registry& r = registry();
     r.modules.erase(std::remove(r.modules.begin(), r.modules.end(), m), r.modules.end());
-    for (auto& [entry, resource] : m->resources) {
+    for (const auto& [entry, resource] : m->resources)
         remove_object(resource->handle.value);
-        delete resource;
-    }
     free_module_blocks(m->handle);
     remove_object(m->handle.value);
     if (m->close_on_unload)

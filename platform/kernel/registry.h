@@ -6,6 +6,7 @@
 #include <win16/types.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Module {
     int usage = 0;
     int library_loads = 0; // LoadLibrary references not yet freed
     bool entry_done = false;
-    std::map<const Win16ResourceEntry*, Resource*> resources;
+    std::map<const Win16ResourceEntry*, std::unique_ptr<Resource>> resources; // found ones
     std::vector<Instance*> instances; // programs: the live instances, oldest first
 };
 

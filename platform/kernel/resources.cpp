@@ -77,14 +77,13 @@ HRSRC FindResource(HINSTANCE module, LPCSTR name, LPCSTR type) {
         return HRSRC();
     if (auto it = m->resources.find(e); it != m->resources.end())
         return it->second->handle;
-    auto* r = new Resource{HRSRC(), e, HGLOBAL(), 0};
-    r->handle = HRSRC(add_object(ObjectKind::Resource, r));
-    if (!r->handle) {
-        delete r;
+    auto r = std::make_unique<Resource>(Resource{HRSRC(), e, HGLOBAL(), 0});
+    r->handle = HRSRC(add_object(ObjectKind::Resource, r.get()));
+    if (!r->handle)
         return HRSRC();
-    }
-    m->resources[e] = r;
-    return r->handle;
+    const HRSRC handle = r->handle;
+    m->resources[e] = std::move(r);
+    return handle;
 }
 
 HGLOBAL LoadResource(HINSTANCE module, HRSRC resource) {

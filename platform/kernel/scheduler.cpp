@@ -347,6 +347,10 @@ void add_task_exit_hook(std::function<void(Task*)> hook) {
     s.exit_hooks.push_back(std::move(hook));
 }
 
+bool holds_system_lock() {
+    return t_holding != nullptr;
+}
+
 SystemLockGuard::SystemLockGuard() {
     if (t_holding)
         return;

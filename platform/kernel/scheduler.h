@@ -19,6 +19,7 @@
 
 #include <win16/types.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -79,6 +80,15 @@ void set_message_queue_size(Task* task, int size);
 // order they were added. The task's global blocks and module references are
 // released after every hook has run.
 void add_task_exit_hook(std::function<void(Task*)> hook);
+
+// Whether the calling thread holds the system lock: a task that runs, or a
+// thread inside a SystemLockGuard.
+bool holds_system_lock();
+// The platform's shared state (the window manager's, the module registry)
+// is touched only under the system lock; builds with assertions check it.
+inline void assert_system_lock() {
+    assert(holds_system_lock() && "needs the system lock");
+}
 
 // Holds the system lock on a non-task thread. On a thread that holds the
 // lock already (a task, or an outer guard) it does nothing. Never used at

@@ -1,4 +1,6 @@
 // lstr* and the Windows-1252 case mapping.
+#include "kernel/internal.h"
+
 #include <win16/kernel.h>
 
 #include <cstring>

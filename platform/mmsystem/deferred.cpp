@@ -1,6 +1,7 @@
 #include "mmsystem/deferred.h"
 
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 
 #include <chrono>
 
@@ -17,8 +18,6 @@ public:
     void fire(uint64_t now_us) override { DeferredQueue::instance().run_due(now_us); }
 };
 
-QueueSource g_source;
-
 } // namespace
 
 // Never destroyed: its thread may be running work while the process exits.
@@ -28,7 +27,7 @@ QueueSource g_source;
 DeferredQueue& DeferredQueue::instance() {
     static auto* queue = [] {
         auto* created = new DeferredQueue;
-        kernel::add_deadline_source(&g_source);
+        kernel::add_deadline_source(&kernel::process_wide<QueueSource>());
         return created;
     }();
     return *queue;

@@ -1,6 +1,7 @@
 #include "mmsystem/output.h"
 
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 #include "kernel/scheduler.h"
 #include "mmsystem/deferred.h"
 #include "mmsystem/notify.h"
@@ -280,15 +281,22 @@ OpenHandles<OpenOutput>& handles() {
     return *table;
 }
 
-std::mutex g_open_mutex;
-std::deque<std::weak_ptr<OpenOutput>> g_open_by_device;
+// The port last opened on each device, for the devices that must reach it.
+struct OpenByDevice {
+    std::mutex mutex;
+    std::deque<std::weak_ptr<OpenOutput>> ports;
+};
+
+OpenByDevice& open_by_device() {
+    return kernel::process_wide<OpenByDevice>();
+}
 
 void remember_open(UINT device_id, const std::shared_ptr<OpenOutput>& port) {
-    std::lock_guard lock(g_open_mutex);
-    if (g_open_by_device.size() <= device_id) {
-        g_open_by_device.resize(device_id + 1);
+    std::lock_guard lock(open_by_device().mutex);
+    if (open_by_device().ports.size() <= device_id) {
+        open_by_device().ports.resize(device_id + 1);
     }
-    g_open_by_device[device_id] = port;
+    open_by_device().ports[device_id] = port;
 }
 
 std::shared_ptr<OpenOutput> find(HMIDIOUT handle) {
@@ -328,8 +336,8 @@ void fill_caps(const OutputDevice& device, MIDIOUTCAPS& caps) {
 void release_held_buffers(const OutputDevice* device) {
     std::vector<std::shared_ptr<OpenOutput>> ports;
     {
-        std::lock_guard lock(g_open_mutex);
-        for (const auto& weak : g_open_by_device) {
+        std::lock_guard lock(open_by_device().mutex);
+        for (const auto& weak : open_by_device().ports) {
             if (auto port = weak.lock(); port && port->device() == device) {
                 ports.push_back(port);
             }

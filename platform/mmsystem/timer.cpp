@@ -6,6 +6,7 @@
 // system allows it. On the virtual clock events are deferred work of the
 // session clock and run inside its advance().
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 #include "kernel/race_marks.h"
 #include "kernel/scheduler.h"
 #include "mmsystem/deferred.h"
@@ -157,8 +158,15 @@ void kill_events_of(kernel::Task* task) {
     });
 }
 
-std::mutex g_period_mutex;
-std::map<UINT, unsigned> g_periods;
+// The periods asked for by timeBeginPeriod and not yet ended.
+struct Periods {
+    std::mutex mutex;
+    std::map<UINT, unsigned> counts;
+};
+
+Periods& periods() {
+    return kernel::process_wide<Periods>();
+}
 
 thread_local bool t_interrupt_time = false;
 
@@ -197,19 +205,19 @@ MMRESULT timeBeginPeriod(UINT uPeriod) {
     if (uPeriod < kPeriodMin) {
         return TIMERR_NOCANDO;
     }
-    std::lock_guard lock(g_period_mutex);
-    ++g_periods[uPeriod];
+    std::lock_guard lock(periods().mutex);
+    ++periods().counts[uPeriod];
     return TIMERR_NOERROR;
 }
 
 MMRESULT timeEndPeriod(UINT uPeriod) {
-    std::lock_guard lock(g_period_mutex);
-    auto it = g_periods.find(uPeriod);
-    if (it == g_periods.end()) {
+    std::lock_guard lock(periods().mutex);
+    auto it = periods().counts.find(uPeriod);
+    if (it == periods().counts.end()) {
         return TIMERR_NOCANDO;
     }
     if (--it->second == 0) {
-        g_periods.erase(it);
+        periods().counts.erase(it);
     }
     return TIMERR_NOERROR;
 }

@@ -288,6 +288,11 @@ std::vector<WindowInfo> Session::window_tree() const {
     return out;
 }
 
+bool Session::is_window(HWND hwnd) const {
+    kernel::SystemLockGuard lock;
+    return IsWindow(hwnd) != FALSE;
+}
+
 HWND Session::find(const std::string& class_name, const std::string& text) const {
     return find_in(window_tree(), class_name, text);
 }

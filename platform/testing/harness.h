@@ -88,6 +88,9 @@ public:
     void desktop_focus(bool focused);
 
     std::vector<WindowInfo> window_tree() const; // top-level windows, topmost first
+    // IsWindow from the test's thread, which reads window state under the
+    // system lock as any thread that is no task must.
+    bool is_window(HWND hwnd) const;
     // The first window in the tree (any depth) of that class and/or text.
     HWND find(const std::string& class_name, const std::string& text = {}) const;
     HCURSOR current_cursor() const;

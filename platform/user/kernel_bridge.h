@@ -14,6 +14,9 @@ namespace win16::user::kb {
 
 using Task = win16::kernel::Task;
 
+inline void assert_system_lock() {
+    kernel::assert_system_lock();
+}
 inline Task* current() {
     return kernel::current_task();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "user/classes.h"
 #include "user/controls/standard_classes.h"
 #include "user/input.h"
 #include "user/paint.h"
@@ -9,14 +10,11 @@
 #include "user/screen.h"
 #include "user/state.h"
 #include "user/timers.h"
+#include "user/windows.h"
 #include "win16/user.h"
-
-// The message box of the dialog manager, when it is linked in.
-extern "C" int MessageBox(HWND, LPCSTR, LPCSTR, UINT) __attribute__((weak));
+#include "win16/user_dialogs.h"
 
 namespace win16::user {
-
-void end_task_windows(kb::Task* task);
 
 namespace {
 
@@ -42,8 +40,6 @@ void task_ended(kb::Task* task) {
 
 } // namespace
 
-WindowClass* register_system_class(const WNDCLASS& wc);
-
 void ensure_window_manager() {
     if (g_ready)
         return;
@@ -53,7 +49,7 @@ void ensure_window_manager() {
     // tells them.
     kernel::set_session_end_hook(request_session_end);
     kernel::set_fatal_exit_hook([](const char* text) {
-        if (MessageBox && kb::current())
+        if (kb::current())
             MessageBox(HWND(), text, "Application Error",
                        0x0010 | 0x1000); // stop icon, system modal
     });

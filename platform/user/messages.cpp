@@ -82,11 +82,11 @@ RegisteredMessages& registered() {
     return r;
 }
 
-} // namespace
-
 void wait_for_messages(MessageQueue& q) {
     kb::wait(next_timer_deadline(q));
 }
+
+} // namespace
 
 } // namespace win16::user
 

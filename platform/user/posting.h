@@ -11,7 +11,7 @@ namespace win16::user::posting {
 
 // PostMessage: false when the window is gone or its task's queue is full.
 bool post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Task time only.
+// Any thread but interrupt time (it takes the system lock).
 bool window_exists(HWND hwnd);
 
 } // namespace win16::user::posting

@@ -342,6 +342,9 @@ bool post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool window_exists(HWND hwnd) {
+    // Also asked by threads that are no task (a device opened before any
+    // task runs); a task holds the lock already.
+    const kernel::SystemLockGuard lock;
     return IsWindow(hwnd) != FALSE;
 }
 

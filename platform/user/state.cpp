@@ -1,12 +1,13 @@
 #include "user/state.h"
 
+#include "kernel/process_wide.h"
 #include "user/hooks.h"
 
 namespace win16::user {
 
 UserState& state() {
-    static UserState s;
-    return s;
+    kb::assert_system_lock();
+    return kernel::process_wide<UserState>();
 }
 
 Window* find_window(WORD handle) {
@@ -16,6 +17,19 @@ Window* find_window(WORD handle) {
 
 Window* find_window(HWND hwnd) {
     return find_window(static_cast<WORD>(hwnd.value));
+}
+
+ControlData* control_data(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    return w ? w->control.get() : nullptr;
+}
+
+bool set_control_data(HWND hwnd, std::unique_ptr<ControlData> data) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return false;
+    w->control = std::move(data);
+    return true;
 }
 
 HWND allocate_window_handle(std::unique_ptr<Window> window) {

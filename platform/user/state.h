@@ -11,6 +11,7 @@
 
 #include "gdi/surface.h"
 #include "kernel/handle_table.h"
+#include "user/control_data.h"
 #include "user/hooks.h"
 #include "user/kernel_bridge.h"
 #include "win16/user.h"
@@ -56,6 +57,7 @@ struct Window {
     WNDPROC proc = nullptr;
     std::string text;
     std::vector<uint8_t> extra;
+    std::unique_ptr<ControlData> control; // the state of its control class
 
     // Geometry in screen pixels; the client rectangle lies inside the window's.
     DeviceRect rect;

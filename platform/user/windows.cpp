@@ -1,5 +1,7 @@
 // Creating and destroying windows, their words and longs, texts and the
 // questions about the window tree.
+#include "user/windows.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -86,8 +88,6 @@ void destroy_tree(Window* w) {
 int default_size(int screen) {
     return screen * 3 / 4;
 }
-
-} // namespace
 
 Window* create_window(DWORD ex_style, LPCSTR class_name, LPCSTR name, DWORD style, int x, int y,
                       int width, int height, HWND parent_hwnd, HMENU menu, HINSTANCE instance,
@@ -236,6 +236,8 @@ bool destroy_window(Window* w) {
     destroy_tree(w);
     return true;
 }
+
+} // namespace
 
 void end_task_windows(kb::Task* task) {
     for (;;) {

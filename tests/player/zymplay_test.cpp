@@ -268,8 +268,9 @@ TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
     session().key(VK_F1);
     session().run_until_idle();
     EXPECT_EQ(help_shown(session().window_tree()), "MIDI Player Help Contents");
-    for (const auto& [command, shows] : std::vector<std::pair<UINT, std::string>>{
+    for (const auto& [item, shows] : std::vector<std::pair<UINT, std::string>>{
              {IDM_PLAYER_HELP_SEARCH, "(search)"}, {IDM_PLAYER_ABOUT, "About"}}) {
+        const UINT command = item;
         session().run_task([&] {
             PostMessage(again, WM_COMMAND, command, 0);
             return 0;

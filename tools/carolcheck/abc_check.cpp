@@ -1553,8 +1553,6 @@ void check_clashes(const Tune& tune, const std::vector<std::string>& voices,
     }
 }
 
-} // namespace
-
 // Once the melody has words, abc2midi times them wrongly after a line of
 // its that has notes and no w: line (it sings the next words early): such a
 // line needs its '*'s. A line of rests needs none.
@@ -1576,6 +1574,8 @@ void check_words_everywhere(const Tune& tune, const std::string& melody,
                                         "abc2midi sings the words after it early; put a '*' under "
                                         "each of its notes"});
 }
+
+} // namespace
 
 std::vector<Problem> check_abc(const std::string& text) {
     Tune tune = read_tune(text);

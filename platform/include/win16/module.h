@@ -125,6 +125,7 @@ using WIN16DESCRIPTORPROC = const Win16ModuleDescriptor* (*)();
         .resources_begin = __start_win16_resources,                                                \
         .resources_end = __stop_win16_resources,                                                   \
         __VA_ARGS__};                                                                              \
+    extern "C" const Win16ModuleDescriptor* win16_module_descriptor();                             \
     extern "C" __attribute__((visibility("default"), used)) const Win16ModuleDescriptor*           \
     win16_module_descriptor() {                                                                    \
         return &win16_module_descriptor_data;                                                      \

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <charconv>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +65,52 @@ void load_on_one_thread() {
         set(1);
     }
 }
+
+// A FluidSynth synthesizer with the settings it was made from, which must
+// outlive it: the synthesizer goes first, on destruction and on assignment.
+class FluidSynthesizer {
+public:
+    FluidSynthesizer() = default;
+    FluidSynthesizer(FluidSynthesizer&&) noexcept = default;
+    FluidSynthesizer& operator=(FluidSynthesizer&& other) noexcept {
+        m_synth.reset();
+        m_settings = std::move(other.m_settings);
+        m_synth = std::move(other.m_synth);
+        return *this;
+    }
+
+    // The synthesizer at that rate and gain with the SoundFont loaded; an
+    // empty one, holding nothing, when FluidSynth or the SoundFont fails.
+    static FluidSynthesizer make(const std::string& soundfont, int sample_rate, double gain) {
+        load_on_one_thread();
+        FluidSynthesizer made;
+        made.m_settings.reset(new_fluid_settings());
+        if (!made.m_settings) {
+            return {};
+        }
+        fluid_settings_setnum(made.m_settings.get(), "synth.sample-rate", sample_rate);
+        fluid_settings_setnum(made.m_settings.get(), "synth.gain", gain);
+        made.m_synth.reset(new_fluid_synth(made.m_settings.get()));
+        if (!made.m_synth ||
+            fluid_synth_sfload(made.m_synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
+            return {};
+        }
+        return made;
+    }
+
+    fluid_synth_t* get() const { return m_synth.get(); }
+    explicit operator bool() const { return m_synth != nullptr; }
+
+private:
+    struct DeleteSettings {
+        void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+    };
+    struct DeleteSynth {
+        void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+    };
+    std::unique_ptr<fluid_settings_t, DeleteSettings> m_settings;
+    std::unique_ptr<fluid_synth_t, DeleteSynth> m_synth;
+};
 
 void forward_log(int level, const char* message, void*) {
     const char* kind = level <= FLUID_ERR ? "error" : level == FLUID_WARN ? "warning" : "info";
@@ -214,11 +261,11 @@ public:
         m_streaming.store(false);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         // The next client starts from a synthesizer in its power-on state.
-        fluid_synth_system_reset(m_synth);
+        fluid_synth_system_reset(m_fluid.get());
     }
 
     void send_short(const ShortMessage& message) {
-        apply(m_synth, message);
+        apply(m_fluid.get(), message);
         wake_stream();
         if (m_first_note_wanted.load(std::memory_order_relaxed) &&
             (message.status & 0xF0) == 0x90 && message.data2 != 0 &&
@@ -230,16 +277,16 @@ public:
     }
 
     void send_long(const uint8_t* data, size_t size) {
-        split_long(m_synth, data, size);
+        split_long(m_fluid.get(), data, size);
         wake_stream();
     }
 
     void reset() {
         // Note-offs leave voices that the sustain pedal holds; cut every
         // voice and lift the pedals.
-        fluid_synth_all_sounds_off(m_synth, -1);
+        fluid_synth_all_sounds_off(m_fluid.get(), -1);
         for (int channel = 0; channel < 16; ++channel) {
-            fluid_synth_cc(m_synth, channel, 64, 0);
+            fluid_synth_cc(m_fluid.get(), channel, 64, 0);
         }
     }
 
@@ -313,7 +360,7 @@ private:
             return;
         }
         m_streaming.store(false);
-        if (m_wanted.load() || fluid_synth_get_active_voice_count(m_synth) > 0) {
+        if (m_wanted.load() || fluid_synth_get_active_voice_count(m_fluid.get()) > 0) {
             m_streaming.store(true);
             m_silent_frames.store(0);
             return;
@@ -325,28 +372,13 @@ private:
 
     // The SoundFont is loaded at the first open and kept for the session.
     bool load(int sample_rate) {
-        if (m_synth != nullptr && m_rate == sample_rate) {
+        if (m_fluid && m_rate == sample_rate) {
             return true;
         }
-        if (m_synth != nullptr) {
-            delete_fluid_synth(m_synth);
-            delete_fluid_settings(m_settings);
-            m_synth = nullptr;
-        }
-        load_on_one_thread();
-        m_settings = new_fluid_settings();
-        fluid_settings_setnum(m_settings, "synth.sample-rate", sample_rate);
-        fluid_settings_setnum(m_settings, "synth.gain", configured_gain());
-        m_synth = new_fluid_synth(m_settings);
-        if (m_synth == nullptr ||
-            fluid_synth_sfload(m_synth, m_soundfont.c_str(), 1) == FLUID_FAILED) {
+        m_fluid = FluidSynthesizer();
+        m_fluid = FluidSynthesizer::make(m_soundfont, sample_rate, configured_gain());
+        if (!m_fluid) {
             midi_debug("synthesizer: cannot load the SoundFont \"" + m_soundfont + "\"");
-            if (m_synth != nullptr) {
-                delete_fluid_synth(m_synth);
-            }
-            delete_fluid_settings(m_settings);
-            m_synth = nullptr;
-            m_settings = nullptr;
             return false;
         }
         m_rate = sample_rate;
@@ -360,9 +392,9 @@ private:
         auto* self = static_cast<Synthesizer*>(userdata);
         const int frames = length / static_cast<int>(2 * sizeof(float));
         auto* samples = reinterpret_cast<float*>(stream);
-        fluid_synth_write_float(self->m_synth, frames, samples, 0, 2, samples, 1, 2);
+        fluid_synth_write_float(self->m_fluid.get(), frames, samples, 0, 2, samples, 1, 2);
         self->m_limiter.process(samples, frames * 2, frames);
-        if (fluid_synth_get_active_voice_count(self->m_synth) > 0) {
+        if (fluid_synth_get_active_voice_count(self->m_fluid.get()) > 0) {
             self->m_silent_frames.store(0, std::memory_order_relaxed);
             return;
         }
@@ -378,8 +410,7 @@ private:
 
     const std::string m_soundfont;
     std::mutex m_mutex; // opening and closing the stream
-    fluid_settings_t* m_settings = nullptr;
-    fluid_synth_t* m_synth = nullptr;
+    FluidSynthesizer m_fluid;
     int m_rate = 0;
     Limiter m_limiter{kSampleRate}; // the audio thread's alone
     SDL_AudioDeviceID m_audio = 0;
@@ -427,8 +458,7 @@ bool synth_streaming() {
 struct OfflineSynth::Impl {
     std::string soundfont;
     double gain = 0;
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
+    FluidSynthesizer fluid;
 };
 
 OfflineSynth::OfflineSynth(int sample_rate) : m(std::make_unique<Impl>()) {
@@ -438,28 +468,13 @@ OfflineSynth::OfflineSynth(int sample_rate) : m(std::make_unique<Impl>()) {
     }
     m->soundfont = *soundfont;
     m->gain = configured_gain();
-    load_on_one_thread();
-    m->settings = new_fluid_settings();
-    fluid_settings_setnum(m->settings, "synth.sample-rate", sample_rate);
-    fluid_settings_setnum(m->settings, "synth.gain", m->gain);
-    m->synth = new_fluid_synth(m->settings);
-    if (m->synth && fluid_synth_sfload(m->synth, soundfont->c_str(), 1) == FLUID_FAILED) {
-        delete_fluid_synth(m->synth);
-        m->synth = nullptr;
-    }
+    m->fluid = FluidSynthesizer::make(*soundfont, sample_rate, m->gain);
 }
 
-OfflineSynth::~OfflineSynth() {
-    if (m->synth) {
-        delete_fluid_synth(m->synth);
-    }
-    if (m->settings) {
-        delete_fluid_settings(m->settings);
-    }
-}
+OfflineSynth::~OfflineSynth() = default;
 
 bool OfflineSynth::ok() const {
-    return m->synth != nullptr;
+    return m->fluid.get() != nullptr;
 }
 
 const std::string& OfflineSynth::soundfont() const {
@@ -471,15 +486,15 @@ double OfflineSynth::gain() const {
 }
 
 void OfflineSynth::send_short(const ShortMessage& message) {
-    apply(m->synth, message);
+    apply(m->fluid.get(), message);
 }
 
 void OfflineSynth::send_long(const uint8_t* data, size_t size) {
-    split_long(m->synth, data, size);
+    split_long(m->fluid.get(), data, size);
 }
 
 void OfflineSynth::render(float* stereo, int frames) {
-    fluid_synth_write_float(m->synth, frames, stereo, 0, 2, stereo, 1, 2);
+    fluid_synth_write_float(m->fluid.get(), frames, stereo, 0, 2, stereo, 1, 2);
 }
 
 void discover_synth_devices(DeviceRegistry& registry) {

@@ -19,8 +19,7 @@ struct ButtonState {
 };
 
 StateMap<ButtonState>& states() {
-    static StateMap<ButtonState> map;
-    return map;
+    return kernel::process_wide<StateMap<ButtonState>>();
 }
 
 UINT kind_of(HWND hwnd) {

@@ -1,6 +1,7 @@
 #include "user/controls/control_common.h"
 #include "user/controls/standard_classes.h"
 
+#include "user/dialog/dialog_state.h"
 #include "win16/messages.h"
 #include "win16/user_dialogs.h"
 
@@ -202,10 +203,6 @@ int text_height(HWND hwnd, HDC dc) {
 }
 
 } // namespace win16::user::controls
-
-namespace win16::user::dialog {
-void register_dialog_class();
-} // namespace win16::user::dialog
 
 namespace win16::user {
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "gdi/scoped.h"
+#include "kernel/process_wide.h"
+#include "user/control_data.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
 
@@ -58,19 +61,36 @@ void sunken_border(HDC dc, RECT& rect);
 
 int text_height(HWND hwnd, HDC dc);
 
-// Per-window state of one control class, created on first use and dropped
-// at WM_NCDESTROY.
+// Per-window state of one control class, created on first use, held by
+// the window and dropped at WM_NCDESTROY (or with the window, if a subclass
+// keeps that from the control).
 template <class State> class StateMap {
 public:
-    State& get(HWND hwnd) { return m_states[static_cast<uint16_t>(hwnd)]; }
-    State* find(HWND hwnd) {
-        auto it = m_states.find(static_cast<uint16_t>(hwnd));
-        return it == m_states.end() ? nullptr : &it->second;
+    State& get(HWND hwnd) {
+        if (State* found = find(hwnd))
+            return *found;
+        auto held = std::make_unique<Held>();
+        State& state = held->state;
+        if (set_control_data(hwnd, std::move(held)))
+            return state;
+        // A handle that names no window: its state lasts for this call.
+        m_scratch = State{};
+        return m_scratch;
     }
-    void erase(HWND hwnd) { m_states.erase(static_cast<uint16_t>(hwnd)); }
+    State* find(HWND hwnd) {
+        auto* held = dynamic_cast<Held*>(control_data(hwnd));
+        return held ? &held->state : nullptr;
+    }
+    void erase(HWND hwnd) {
+        if (find(hwnd))
+            set_control_data(hwnd, nullptr);
+    }
 
 private:
-    std::map<uint16_t, State> m_states;
+    struct Held final : ControlData {
+        State state;
+    };
+    State m_scratch;
 };
 
 // What every control answers alike, called for whatever its own switch

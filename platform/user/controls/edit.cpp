@@ -32,8 +32,7 @@ struct EditState {
 };
 
 StateMap<EditState>& states() {
-    static StateMap<EditState> map;
-    return map;
+    return kernel::process_wide<StateMap<EditState>>();
 }
 
 DWORD style(HWND hwnd) {

@@ -31,8 +31,7 @@ struct ListState {
 };
 
 StateMap<ListState>& states() {
-    static StateMap<ListState> map;
-    return map;
+    return kernel::process_wide<StateMap<ListState>>();
 }
 
 // The sunken 3-D edge. With WS_BORDER it is the list's frame, outside the

@@ -19,8 +19,7 @@ struct ScrollState {
 };
 
 StateMap<ScrollState>& states() {
-    static StateMap<ScrollState> map;
-    return map;
+    return kernel::process_wide<StateMap<ScrollState>>();
 }
 
 bool vertical(HWND hwnd) {

@@ -5,6 +5,8 @@
 // queue itself: mouse and keyboard input drive the menu, everything else
 // (timers, posted messages, painting) is dispatched as usual, so a
 // program's windows keep working while a menu is open.
+#include "user/menu/track_popup.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -15,7 +17,6 @@
 #include "user/menu/menu_bar.h"
 #include "user/menu/menu_loop.h"
 #include "user/menu/popup_layout.h"
-#include "user/menu/track_popup.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
 #include "user/state.h"

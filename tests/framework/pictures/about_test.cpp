@@ -213,8 +213,9 @@ TEST_F(AboutBox, LargeFontsUseTheSmallerTemplate) {
 // On either template and density the lowest line (the credit) keeps a
 // margin of four dialog units above the frame.
 TEST_F(AboutBox, TheLastLineKeepsAMarginAboveTheFrame) {
-    for (const auto& [dpi, id] :
+    for (const auto& [density, id] :
          {std::pair{"96", ABOUT_DIALOG}, std::pair{"120", ABOUT_DIALOG_LARGE}}) {
+        const char* const dpi = density;
         SCOPED_TRACE(dpi);
         s.call_in(client, [&] { WriteProfileString("Desktop", "LogPixels", dpi); });
         open(id);

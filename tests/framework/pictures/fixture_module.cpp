@@ -4,7 +4,9 @@
 // box makes, recorded so a test can see them.
 #include "fixture_calls.h"
 
+#include "framework/engine/core.h"
 #include "framework/engine/core_internal.h"
+#include "framework/engine/player.h"
 
 #include "framework/pictures/pictures_exports.h"
 #include "framework/ui/toolbar.h"

@@ -207,7 +207,9 @@ TEST_F(Player, FanfarePlaysOnTheCallersPortAndUnlocksAtItsEnd) {
     }
     EXPECT_FALSE(block->hwndAboutOk) << "the fanfare did not end";
     EXPECT_EQ(block->locked, 0);
-    EXPECT_TRUE(IsWindowEnabled(button));
+    bool enabled = false;
+    run([&] { enabled = IsWindowEnabled(button) != FALSE; });
+    EXPECT_TRUE(enabled);
     EXPECT_TRUE(outputs[0]->records().empty());
     EXPECT_TRUE(outputs[2]->records().empty());
     // Everything of the fanfare but the tempo record and the sysex bytes

@@ -95,7 +95,7 @@ protected:
     }
     void open(HTASK task, UINT id, DLGPROC proc) {
         const HINSTANCE core = library(task);
-        session().start_task("dialog", [this, core, id, proc] {
+        session().start_task("dialog", [core, id, proc] {
             g_first->result =
                 DialogBoxParam(core, MAKEINTRESOURCE(id), g_first->app.hwndMain, proc, 0);
             return 0;

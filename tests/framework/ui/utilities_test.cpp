@@ -3,6 +3,7 @@
 #include "framework/ui/ctl3d.h"
 #include "framework/ui/utilities.h"
 
+#include "framework/engine/core.h"
 #include "framework/engine/core_internal.h"
 
 #include "testing/harness.h"

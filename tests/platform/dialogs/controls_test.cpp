@@ -147,6 +147,47 @@ TEST_F(Controls, ListBoxSortedAndUnsortedContents) {
     EXPECT_TRUE(g_notes.empty()); // programs' own changes notify nobody
 }
 
+WNDPROC g_list_proc = nullptr;
+int g_ends_kept = 0;
+
+// A subclass that keeps WM_NCDESTROY from the control.
+LRESULT CALLBACK keep_end_from_list(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY) {
+        ++g_ends_kept;
+        return 0;
+    }
+    return CallWindowProc(g_list_proc, hwnd, message, wParam, lParam);
+}
+
+// A list's items go with the window even when a subclass keeps WM_NCDESTROY
+// from it: a list made later under the same handle value (once the handle's
+// generations have wrapped) starts empty.
+TEST_F(Controls, AListsStateGoesWithItsWindowWhateverItsSubclassDoes) {
+    s.call_in(client, [&] {
+        const HWND old = CreateWindow("LISTBOX", "", WS_CHILD, 0, 0, 50, 50, parent,
+                                      HMENU(static_cast<uint16_t>(1)), HINSTANCE(), nullptr);
+        SendMessage(old, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("holly"));
+        g_list_proc = SubclassWindow(old, keep_end_from_list);
+        ASSERT_TRUE(g_list_proc);
+        DestroyWindow(old);
+        ASSERT_FALSE(IsWindow(old));
+        ASSERT_EQ(g_ends_kept, 1);
+        // Every window value comes back within the table's values.
+        bool reused = false;
+        for (int made = 0; made < 0x10000 && !reused; ++made) {
+            const HWND list = CreateWindow("LISTBOX", "", WS_CHILD, 0, 0, 50, 50, parent,
+                                           HMENU(static_cast<uint16_t>(2)), HINSTANCE(), nullptr);
+            ASSERT_TRUE(list);
+            if (list == old) {
+                reused = true;
+                EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 0);
+            }
+            DestroyWindow(list);
+        }
+        EXPECT_TRUE(reused);
+    });
+}
+
 TEST_F(Controls, ListBoxesShowWholeItemsUnlessToldNotTo) {
     struct Case {
         const char* name;

@@ -17,18 +17,6 @@ namespace {
 using win16::testing::Session;
 using win16::testing::WindowInfo;
 
-const WindowInfo* find_info(const std::vector<WindowInfo>& tree, HWND hwnd) {
-    for (const WindowInfo& w : tree) {
-        if (w.hwnd == hwnd) {
-            return &w;
-        }
-        if (const WindowInfo* c = find_info(w.children, hwnd)) {
-            return c;
-        }
-    }
-    return nullptr;
-}
-
 // The text of the visible topic pane of the viewer with that caption.
 std::string pane_text(const Session& s, const std::string& caption) {
     const auto tree = s.window_tree();

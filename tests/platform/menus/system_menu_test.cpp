@@ -147,7 +147,7 @@ TEST_F(SystemMenu, ClickOnTheBoxOpensItUnderTheBoxAndCloseEndsTheWindow) {
     s.move(close.x, close.y);
     s.click(close.x, close.y);
     EXPECT_TRUE(popups().empty());
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(s.is_window(hwnd));
     EXPECT_TRUE(rec.matches({
         {WM_NCLBUTTONDOWN, HTSYSMENU},
         {WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU},
@@ -181,7 +181,7 @@ TEST_F(SystemMenu, AltSpaceOpensItWithTheFirstItemHighlighted) {
     }));
     // Restore, Move, Size, Minimize, Maximize, (separator), Close.
     keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(s.is_window(hwnd));
     const std::vector<std::pair<WPARAM, LPARAM>> chosen = {{SC_CLOSE, 0}};
     EXPECT_EQ(g_syscommands, chosen);
 }
@@ -218,7 +218,7 @@ TEST_F(SystemMenu, KeysChooseCommandsOrNothing) {
         }
         EXPECT_EQ(got, c.commands);
     }
-    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(s.is_window(hwnd));
 }
 
 TEST_F(SystemMenu, ItemsAreGreyedForTheWindowsStyleAndState) {
@@ -306,7 +306,7 @@ TEST_F(SystemMenu, TheProgramsChangesShowAndRevertRestoresTheStandardMenu) {
     // With Close greyed, a double click on the box does not close either.
     g_keep_commands = false;
     s.double_click(box.x, box.y);
-    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(s.is_window(hwnd));
     EXPECT_TRUE(popups().empty());
 
     HMENU fresh{};
@@ -322,7 +322,7 @@ TEST_F(SystemMenu, TheProgramsChangesShowAndRevertRestoresTheStandardMenu) {
         EXPECT_STREQ(text, "&Close\tAlt+F4");
     });
     s.double_click(box.x, box.y);
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(s.is_window(hwnd));
     // The copy goes with its window.
     s.call_in(task, [&] { EXPECT_FALSE(IsMenu(fresh)); });
 }

@@ -104,7 +104,7 @@ TEST_F(RecorderTest, MessagesSentByDefWindowProcFollowItsCall) {
         sent(WM_DESTROY),
         defwindowproc(WM_DESTROY),
     }));
-    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(session.is_window(window));
 }
 
 } // namespace

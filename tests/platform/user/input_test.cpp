@@ -145,7 +145,7 @@ TEST_F(InputTest, AltF4ClosesTheWindowThroughItsSystemCommand) {
     MessageRecorder rec({"TestWnd"});
     rec.ignore(kNoise);
     session.key_with(VK_MENU, VK_F4);
-    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(session.is_window(top));
     const LPARAM alt = static_cast<LPARAM>(static_cast<LONG>(0x20000001u));
     EXPECT_TRUE(rec.matches({
         {WM_SYSKEYDOWN, VK_MENU, alt},

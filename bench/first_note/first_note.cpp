@@ -11,6 +11,8 @@
 // line at its first note (ZYM_DEBUG=mmsystem), and the event log its first
 // note-on line. Both programs play through SDL's dummy audio driver. The
 // screen is the DISPLAY given, else an Xvfb of 1920 x 1080 started here.
+#include "../support/children.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -18,18 +20,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -45,46 +43,10 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Child {
-    pid_t pid = -1;
-    int err = -1; // its standard error
-};
+using bench::Child;
 
 Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> all_env = env;
-    for (char** e = environ; *e; ++e) {
-        all_env.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (const std::string& e : all_env) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    Child child;
-    if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    child.err = pipe_fds[0];
-    return child;
+    return bench::spawn(args, env, true);
 }
 
 // Kilobytes of the child's resident set now.
@@ -209,37 +171,6 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// An Xvfb of our own when there is no display; its number comes back
-// through -displayfd.
-std::optional<pid_t> start_xvfb(std::string& display) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return std::nullopt;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          "1920x1080x24", "-nolisten",  "tcp",      nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-        return std::nullopt;
-    }
-    close(fds[1]);
-    char buffer[32] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (n <= 0) {
-        kill(pid, SIGTERM);
-        return std::nullopt;
-    }
-    display = ":" + std::string(buffer, static_cast<size_t>(n));
-    display.erase(display.find_last_not_of("\n") + 1);
-    return pid;
-}
-
 } // namespace
 
 int main() {
@@ -251,7 +182,7 @@ int main() {
     std::optional<pid_t> xvfb;
     if (const char* d = std::getenv("DISPLAY"); d && *d) {
         s.display = d;
-    } else if (!(xvfb = start_xvfb(s.display))) {
+    } else if (!(xvfb = bench::start_xvfb("1920x1080x24", s.display))) {
         std::fprintf(stderr, "no DISPLAY and no Xvfb to start\n");
         return 1;
     }

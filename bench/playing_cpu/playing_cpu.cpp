@@ -15,6 +15,8 @@
 //
 // The calendar is started windowed under the DISPLAY given, else an Xvfb
 // started here; the welcome box is answered and day 3 clicked with xdotool.
+#include "../support/children.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -22,18 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -44,31 +42,7 @@ constexpr double MEASURE_SECONDS = 10;
 constexpr const char* SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> all_env = env;
-    for (char** e = environ; *e; ++e) {
-        all_env.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (const std::string& e : all_env) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return bench::spawn(args, env, false).pid;
 }
 
 int run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -228,35 +202,6 @@ std::optional<pid_t> calendar_playing_day_3(const fs::path& bin, const fs::path&
     }
 }
 
-std::optional<pid_t> start_xvfb(std::string& display) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return std::nullopt;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-        return std::nullopt;
-    }
-    close(fds[1]);
-    char buffer[32] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (n <= 0) {
-        kill(pid, SIGTERM);
-        return std::nullopt;
-    }
-    display = ":" + std::string(buffer, static_cast<size_t>(n));
-    display.erase(display.find_last_not_of("\n") + 1);
-    return pid;
-}
-
 void print(const char* name, const Result& r) {
     std::printf("  %-38s CPU %6.2f ms/s   wake-ups %6.1f /s", name, r.cpu_ms, r.wakeups);
     if (r.sound > 0) {
@@ -279,7 +224,7 @@ int main(int argc, char** argv) {
     std::optional<pid_t> xvfb;
     if (const char* d = std::getenv("DISPLAY"); d && *d) {
         display = d;
-    } else if (!(xvfb = start_xvfb(display))) {
+    } else if (!(xvfb = bench::start_xvfb("1280x1024x24", display))) {
         std::fprintf(stderr, "no DISPLAY and no Xvfb to start\n");
         return 1;
     }

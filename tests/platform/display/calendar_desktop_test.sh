@@ -101,10 +101,21 @@ wait_for 10 "WIN.INI does not remember full screen" "grep -q '^FullScreen=1' '$o
 sleep 1
 looks_like_picture "full screen again" 0 0 "$SW" "$SH"
 
+# The days by keys: the click left the frame on day 12; Up, Left, Down and
+# Right bring it back there over days 7, 6 and 11, and Enter opens it.
+lines=$(wc -l <"$out/midi.log")
+xdotool key Up Left Down Right Return
+timeout 10 xdotool search --sync --name '^December 12, 1995$' >/dev/null ||
+    fail "the arrow keys and Enter did not open December 12"
+wait_for 10 "no carol after Enter on day 12" \
+    "tail -n +$((lines + 1)) '$out/midi.log' | grep -q '^[0-9]* 9[0-9A-F] [0-9A-F][0-9A-F] [1-7]'"
+xdotool key Return
+wait_for 10 "the verse box stayed" "! xdotool search --name '^December 12, 1995$' >/dev/null"
+
 kill -TERM "$pid"
 wait_for 3 "SIGTERM did not end the calendar within three seconds" "! kill -0 $pid 2>/dev/null"
 wait "$pid"
 status=$?
 [ "$status" = 0 ] || fail "exit status $status after SIGTERM"
 grep -q '^PortSeq=0' "$out/windir/ZYMMIDI.INI" || fail "no PortSeq in ZYMMIDI.INI"
-echo "PASS: the calendar covers the ${SW}x${SH} display, F11 windows it (day 12 clicked there) and back"
+echo "PASS: the calendar covers the ${SW}x${SH} display, F11 windows it (day 12 clicked there) and back, the arrow keys and Enter open day 12"

@@ -115,6 +115,19 @@ xprop -id "$pwin" WM_CLASS | grep -q '"zymplay"' || fail "the player's class: $(
 xprop -id "$pwin" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
     fail "the player's window has no 32x32 icon: $(xprop -id "$pwin" _NET_WM_ICON | head -c 200)"
 xdotool windowactivate --sync "$pwin"
+# Its menu bar by keys: Alt+F drops File, I chooses Song Information, whose
+# box is a desktop window of its own above the player; Enter closes it.
+xdotool key alt+f
+sleep 0.5
+xdotool key i
+timeout 10 xdotool search --sync --name '^Song Information$' >/dev/null ||
+    fail "Alt+F, I did not open Song Information from the player's menu bar"
+info=$(xdotool search --name '^Song Information$' | head -1)
+xprop -id "$info" WM_TRANSIENT_FOR | grep -q "$(printf '0x%x' "$pwin")" ||
+    fail "Song Information is not a window above the player: $(xprop -id "$info" WM_TRANSIENT_FOR)"
+xdotool key Return
+wait_for 10 "Song Information stayed" "! xdotool search --name '^Song Information$' >/dev/null"
+xdotool windowactivate --sync "$pwin"
 xdotool key alt+F4
 wait_for 20 "Alt+F4 did not end the player" "! kill -0 $player_pid 2>/dev/null"
 wait "$player_pid"
@@ -142,4 +155,4 @@ done <<'EOF'
 96 120 120
 EOF
 xrdb -remove
-echo "PASS: native windows placed, moved by the window manager, activated and deactivated; message box above, closed by Alt+F4; player titled, with class and icon, ended by Alt+F4; dpi from Xft.dpi and LogPixels"
+echo "PASS: native windows placed, moved by the window manager, activated and deactivated; message box above, closed by Alt+F4; player titled, with class and icon, its menu bar opening a box above it, ended by Alt+F4; dpi from Xft.dpi and LogPixels"

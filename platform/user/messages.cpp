@@ -6,6 +6,7 @@
 #include <string>
 
 #include "user/input.h"
+#include "user/keyboard.h"
 #include "user/paint.h"
 #include "user/queue.h"
 #include "user/state.h"

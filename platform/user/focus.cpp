@@ -9,21 +9,20 @@ namespace win16::user {
 
 void activate_window(Window* w, int how) {
     auto& s = state();
-    Window* old = s.active;
-    if (old == w)
+    if (s.active.get() == w)
         return;
+    // Either window may be destroyed by any of the messages below.
+    const WindowRef self(w);
     if (w && !s.desktop_focus) {
         // The screen window is not focused: remember whom to activate when
         // it is again.
-        s.inactive_active = w;
+        s.inactive_active = self;
         return;
     }
     kb::Task* old_task = s.active_task;
     kb::Task* new_task = w ? w->task : nullptr;
-    s.active = w;
-    // Either window may be destroyed by any of the messages below.
-    const WindowRef self(w);
-    const WindowRef old_ref(old);
+    const WindowRef old_ref = s.active;
+    s.active = self;
     HWND new_hwnd = w ? w->hwnd : HWND();
     const HWND old_hwnd = old_ref.hwnd();
     if (old_ref.alive()) {
@@ -31,7 +30,7 @@ void activate_window(Window* w, int how) {
         if (old_ref.alive())
             SendMessage(old_hwnd, WM_ACTIVATE, WA_INACTIVE, activate_lparam(new_hwnd, false));
     }
-    if (s.active != w)
+    if (s.active.get() != w)
         return; // someone activated another window meanwhile
     if (w && !(top_level_windows().size() && top_level_windows().front() == w))
         set_window_pos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -55,18 +54,23 @@ void activate_window(Window* w, int how) {
         SetFocus(HWND());
         return;
     }
-    if (!self.alive() || s.active != w)
+    if (!self.alive() || s.active.get() != w)
         return;
     SendMessage(new_hwnd, WM_NCACTIVATE, TRUE, 0);
-    if (self.alive() && s.active == w)
+    if (self.alive() && s.active.get() == w)
         SendMessage(new_hwnd, WM_ACTIVATE, static_cast<WPARAM>(how),
                     activate_lparam(old_hwnd, false));
 }
 
 namespace {
 
-bool in_subtree(const Window* root, const Window* w) {
+bool in_subtree(const Window* root, const WindowRef& ref) {
+    const Window* w = ref.get();
     return w && (w == root || is_descendant(root, w));
+}
+
+HWND handle_of(const WindowRef& ref) {
+    return ref.alive() ? ref.hwnd() : HWND();
 }
 
 Window* next_to_activate(Window* going) {
@@ -86,13 +90,16 @@ void window_going_away(Window* w) {
     auto& s = state();
     if (w->destroying)
         menu::drop_system_menu(w->hwnd);
+    // Capture, activation and focus leave the window before it hears
+    // WM_DESTROY; once it is gone, their references read empty by
+    // themselves, whatever it took again meanwhile.
     if (in_subtree(w, s.capture))
-        s.capture = nullptr;
-    if (s.inactive_active == w)
-        s.inactive_active = nullptr;
-    if (s.active == w) {
+        s.capture = {};
+    if (s.inactive_active.get() == w)
+        s.inactive_active = {};
+    if (s.active.get() == w) {
         if (w->destroying) {
-            s.active = nullptr; // a destroyed window is told nothing more
+            s.active = {}; // a destroyed window is told nothing more
             Window* next = next_to_activate(w);
             if (next)
                 activate_window(next, WA_ACTIVE);
@@ -109,13 +116,13 @@ void window_going_away(Window* w) {
         if (heir && (heir->destroying || find_window(heir->hwnd) != heir))
             heir = nullptr;
         if (w->destroying)
-            s.focus = nullptr; // a destroyed window is told nothing more
+            s.focus = {}; // a destroyed window is told nothing more
         SetFocus(heir ? heir->hwnd : HWND());
         // The parent's WM_SETFOCUS may hand the focus straight back (a dialog
         // restoring its saved control): it must not stay on a window going away.
         if (in_subtree(w, s.focus)) {
             if (w->destroying)
-                s.focus = nullptr;
+                s.focus = {};
             else
                 SetFocus(HWND());
         }
@@ -125,7 +132,7 @@ void window_going_away(Window* w) {
 void window_disabled(Window* w) {
     auto& s = state();
     if (in_subtree(w, s.capture))
-        s.capture = nullptr;
+        s.capture = {};
     if (in_subtree(w, s.focus))
         SetFocus(HWND());
 }
@@ -147,7 +154,7 @@ Window* desktop_focus_window(HWND hwnd) {
 void apply_desktop_focus(bool focused, Window* wanted) {
     auto& s = state();
     if (focused && s.desktop_focus && wanted) {
-        if (wanted != s.active)
+        if (wanted != s.active.get())
             activate_window(wanted, WA_ACTIVE);
         return;
     }
@@ -159,12 +166,12 @@ void apply_desktop_focus(bool focused, Window* wanted) {
         // here (Alt of Alt+Tab): forget them.
         forget_held_keys();
         s.inactive_active = s.active;
-        if (s.active)
+        if (s.active.alive())
             activate_window(nullptr, WA_INACTIVE);
     } else {
-        Window* w = wanted ? wanted : s.inactive_active;
-        s.inactive_active = nullptr;
-        if (w && find_window(w->hwnd) == w && really_visible(w))
+        Window* w = wanted ? wanted : s.inactive_active.get();
+        s.inactive_active = {};
+        if (w && really_visible(w))
             activate_window(w, WA_ACTIVE);
     }
 }
@@ -178,7 +185,7 @@ extern "C" {
 HWND SetActiveWindow(HWND hwnd) {
     Window* w = find_window(hwnd);
     auto& s = state();
-    HWND old = s.active ? s.active->hwnd : HWND();
+    HWND old = handle_of(s.active);
     if (!w || w->is_child() || !w->visible())
         return old;
     activate_window(w, WA_ACTIVE);
@@ -186,8 +193,7 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 HWND GetActiveWindow() {
-    auto& s = state();
-    return s.active ? s.active->hwnd : HWND();
+    return handle_of(state().active);
 }
 
 HWND SetFocus(HWND hwnd) {
@@ -198,44 +204,41 @@ HWND SetFocus(HWND hwnd) {
     const WindowRef self(w);
     if (w) {
         Window* top = top_level_of(w);
-        if (top != s.active && s.desktop_focus)
+        if (top != s.active.get() && s.desktop_focus)
             activate_window(top, WA_ACTIVE);
         if (!self.alive())
             return HWND();
     }
-    Window* old = s.focus;
+    Window* old = s.focus.get();
+    const HWND old_hwnd = old ? old->hwnd : HWND();
     if (old == w)
-        return old ? old->hwnd : HWND();
-    s.focus = w;
-    HWND old_hwnd = old ? old->hwnd : HWND();
-    if (old && find_window(old_hwnd) == old && !old->destroying)
+        return old_hwnd;
+    s.focus = self;
+    if (old && !old->destroying)
         SendMessage(old_hwnd, WM_KILLFOCUS, hwnd.value, 0);
-    if (w && s.focus == w && self.alive())
+    if (w && s.focus.get() == w && self.alive())
         SendMessage(hwnd, WM_SETFOCUS, old_hwnd.value, 0);
     return old_hwnd;
 }
 
 HWND GetFocus() {
-    auto& s = state();
-    return s.focus ? s.focus->hwnd : HWND();
+    return handle_of(state().focus);
 }
 
 HWND SetCapture(HWND hwnd) {
     auto& s = state();
-    HWND old = s.capture ? s.capture->hwnd : HWND();
-    Window* w = find_window(hwnd);
-    if (w)
-        s.capture = w;
+    const HWND old = handle_of(s.capture);
+    if (Window* w = find_window(hwnd))
+        s.capture = WindowRef(w);
     return old;
 }
 
 void ReleaseCapture() {
-    state().capture = nullptr;
+    state().capture = {};
 }
 
 HWND GetCapture() {
-    auto& s = state();
-    return s.capture ? s.capture->hwnd : HWND();
+    return handle_of(state().capture);
 }
 
 } // extern "C"

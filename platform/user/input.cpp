@@ -88,17 +88,17 @@ void wake_input_target();
 
 Window* mouse_target(const RawInput& e) {
     auto& s = state();
-    if (s.capture && find_window(s.capture->hwnd) == s.capture)
-        return s.capture;
+    if (Window* captured = s.capture.get())
+        return captured;
     Window* w = window_at(e.x, e.y, false);
     return (w && w != s.desktop) ? w : nullptr;
 }
 
 Window* key_target() {
     auto& s = state();
-    if (s.focus)
-        return s.focus;
-    return s.active;
+    if (Window* focused = s.focus.get())
+        return focused;
+    return s.active.get();
 }
 
 // Where the event at the head of the system queue goes; null to throw it
@@ -112,7 +112,7 @@ Window* target_of(const RawInput& e) {
         Window* w = mouse_target(e);
         if (!w)
             return nullptr;
-        if (w != s.capture && !really_enabled(w))
+        if (w != s.capture.get() && !really_enabled(w))
             return nullptr;
         return w;
     }
@@ -123,7 +123,9 @@ Window* target_of(const RawInput& e) {
     case RawKind::Focus:
         if (Window* w = e.down ? desktop_focus_window(e.window) : nullptr)
             return w;
-        return e.down ? (s.inactive_active ? s.inactive_active : s.active) : s.active;
+        if (Window* w = e.down ? s.inactive_active.get() : nullptr)
+            return w;
+        return s.active.get();
     case RawKind::Placed: {
         Window* w = find_window(e.window);
         return (w && !w->destroying && !w->is_child()) ? w : nullptr;
@@ -140,7 +142,7 @@ bool make_mouse_message(MessageQueue& q, const RawInput& e, Window* target, MSG*
     auto& s = state();
     const WindowRef self(target);
     HWND hwnd = target->hwnd;
-    bool captured = s.capture == target;
+    bool captured = s.capture.get() == target;
     int hit = HTCLIENT;
     if (!captured) {
         hit = static_cast<int16_t>(SendMessage(hwnd, WM_NCHITTEST, 0, point_lparam(e.x, e.y)));
@@ -174,7 +176,7 @@ bool make_mouse_message(MessageQueue& q, const RawInput& e, Window* target, MSG*
             update_key_state(button_vkey(e.button), e.down);
         if (e.kind == RawKind::Button && e.down && !captured) {
             Window* top = top_level_of(target);
-            if (top && top != s.active) {
+            if (top && top != s.active.get()) {
                 const WindowRef top_ref(top);
                 LRESULT r =
                     SendMessage(hwnd, WM_MOUSEACTIVATE, top->hwnd.value, hit_lparam(hit, message));
@@ -212,7 +214,7 @@ void make_key_message(const RawInput& e, Window* target, MSG* msg, bool remove) 
         update_key_state(e.vkey, e.down);
     bool alt = key_down(VK_MENU);
     bool ctrl = key_down(VK_CONTROL);
-    bool sys = (alt && !ctrl) || e.vkey == VK_F10 || e.vkey == VK_MENU || !s.focus;
+    bool sys = (alt && !ctrl) || e.vkey == VK_F10 || e.vkey == VK_MENU || !s.focus.alive();
     msg->hwnd = target->hwnd;
     msg->message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     msg->wParam = static_cast<WPARAM>(e.vkey);

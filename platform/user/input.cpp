@@ -11,7 +11,6 @@
 #include "user/hooks.h"
 #include "user/keyboard.h"
 #include "user/queue.h"
-#include "user/screen.h"
 #include "win16/messages.h"
 
 namespace win16::user {
@@ -40,7 +39,6 @@ std::deque<RawInput>& system_queue() {
 }
 
 std::atomic<int32_t> g_cursor{0};
-bool g_swap_buttons = false;
 
 DropHandler& drop_handler() {
     return kernel::process_wide<DropHandler>();
@@ -282,8 +280,6 @@ void inject_mouse_move(int x, int y) {
 }
 
 void inject_mouse_button(MouseButton button, bool down, int x, int y) {
-    if (g_swap_buttons && button != MouseButton::Middle)
-        button = button == MouseButton::Left ? MouseButton::Right : MouseButton::Left;
     set_cursor_atomic(x, y);
     note_async_key(button_vkey(button), down);
     RawInput e(RawKind::Button, x, y);
@@ -324,10 +320,6 @@ void inject_drop(int x, int y, std::vector<std::string> files) {
     RawInput e(RawKind::Drop, x, y);
     e.files = std::move(files);
     push(std::move(e));
-}
-
-bool system_queue_busy() {
-    return !system_queue().empty();
 }
 
 POINT cursor_position() {
@@ -417,28 +409,12 @@ bool take_input_message(MessageQueue& q, MSG* msg, HWND filter, UINT first, UINT
 } // namespace win16::user
 
 using namespace win16::user;
-namespace gdi = win16::gdi;
-namespace kernel = win16::kernel;
 
 extern "C" {
 
 void GetCursorPos(LPPOINT point) {
     if (point)
         *point = cursor_position();
-}
-
-void SetCursorPos(int x, int y) {
-    const DeviceRect screen = state().desktop ? state().desktop->rect : DeviceRect{0, 0, 1, 1};
-    x = std::clamp(x, screen.left, screen.right - 1);
-    y = std::clamp(y, screen.top, screen.bottom - 1);
-    warp_screen_pointer(x, y);
-    inject_mouse_move(x, y);
-}
-
-BOOL SwapMouseButton(BOOL swap) {
-    BOOL old = g_swap_buttons ? TRUE : FALSE;
-    g_swap_buttons = swap != 0;
-    return old;
 }
 
 UINT GetDoubleClickTime() {

@@ -31,8 +31,6 @@ void inject_desktop_focus(bool focused, HWND window = HWND());
 // own task, as if SetWindowPos had moved it.
 void inject_window_moved(HWND window, int x, int y);
 void inject_drop(int x, int y, std::vector<std::string> files);
-// True while events wait in the system queue.
-bool system_queue_busy();
 
 // The pointer position (any thread).
 POINT cursor_position();

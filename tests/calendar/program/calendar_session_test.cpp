@@ -792,9 +792,13 @@ protected:
     }
 };
 
-constexpr const char* kDashing = "Dashing through the snow In a one horse open sleigh,";
-constexpr const char* kOer = "O'er the fields we go, Laughing all the way;";
-constexpr const char* kBells = "Bells on bobtail ring, Making spirits bright What";
+// The words as the band has them, in Windows-1252 (0x92 the apostrophe).
+constexpr const char* kDashing = "Dashing thro\x92 the snow In a one-horse open sleigh,";
+constexpr const char* kOer = "O\x92"
+                             "er the fields we go, Laughing all the way;";
+constexpr const char* kOerLit = "O\x92"
+                                "er";
+constexpr const char* kBells = "Bells on bob tail ring, Making spirits bright;";
 
 TEST_F(CalendarSingAlong, FollowsDay3sCarolSyllableBySyllable) {
     start();
@@ -817,7 +821,7 @@ TEST_F(CalendarSingAlong, FollowsDay3sCarolSyllableBySyllable) {
         {1925, kDashing, kOer, "Dash"},
         {2405, kDashing, kOer, "snow"},
         {3790, kDashing, kOer, "sleigh,"},
-        {3841, kOer, kBells, "O'er"},
+        {3841, kOer, kBells, kOerLit},
     };
     for (const auto& c : cases) {
         play_to(c.tick);
@@ -838,7 +842,7 @@ TEST_F(CalendarSingAlong, FollowsDay3sCarolSyllableBySyllable) {
     session().advance(2000);
     EXPECT_TRUE(band().shown);
     EXPECT_EQ(band().text, paused.text);
-    EXPECT_EQ(band().lit, "O'er");
+    EXPECT_EQ(band().lit, kOerLit);
     transport(PROCESSREWIND);
     session().advance(200);
     EXPECT_FALSE(band().shown);

@@ -1,6 +1,7 @@
 #include "calendar/singalong.h"
 
 #include "framework/engine/core.h"
+#include "framework/engine/message_table.h"
 #include "ports/zymport.h"
 
 #include <win16/gdi.h>
@@ -200,39 +201,58 @@ void Paint(HWND window) {
     EndPaint(window, &ps);
 }
 
+LRESULT OnBandTimer(HWND, WPARAM, LPARAM) {
+    Update();
+    return 0;
+}
+
+LRESULT OnBandPaint(HWND window, WPARAM, LPARAM) {
+    Paint(window);
+    return 0;
+}
+
+LRESULT OnBandErase(HWND, WPARAM, LPARAM) {
+    return 1;
+}
+
+// The days under the band are still the calendar's: the pointer and its
+// clicks go on to it.
+template <UINT Message> LRESULT OnBandMouse(HWND window, WPARAM wParam, LPARAM lParam) {
+    POINT point = win16::crack_point(lParam);
+    ClientToScreen(window, &point);
+    ScreenToClient(State.calendar, &point);
+    return SendMessage(State.calendar, Message, wParam, win16::point_lparam(point.x, point.y));
+}
+
+LRESULT OnBandSetCursor(HWND, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(State.calendar, WM_SETCURSOR, wParam, lParam);
+}
+
+LRESULT OnBandDestroy(HWND window, WPARAM, LPARAM) {
+    KillTimer(window, BAND_TIMER);
+    State.timing = false;
+    if (State.font)
+        DeleteObject(State.font);
+    State.font = HFONT();
+    State.window = HWND();
+    return 0;
+}
+
+const MessageRow BandTable[] = {
+    {WM_TIMER, OnBandTimer},
+    {WM_PAINT, OnBandPaint},
+    {WM_ERASEBKGND, OnBandErase},
+    {WM_MOUSEMOVE, OnBandMouse<WM_MOUSEMOVE>},
+    {WM_LBUTTONDOWN, OnBandMouse<WM_LBUTTONDOWN>},
+    {WM_RBUTTONDOWN, OnBandMouse<WM_RBUTTONDOWN>},
+    {WM_SETCURSOR, OnBandSetCursor},
+    {WM_DESTROY, OnBandDestroy},
+};
+
 LRESULT CALLBACK BandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_TIMER:
-        Update();
-        return 0;
-    case WM_PAINT:
-        Paint(window);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    // The days under the band are still the calendar's: the pointer and
-    // its clicks go on to it.
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-        POINT point = win16::crack_point(lParam);
-        ClientToScreen(window, &point);
-        ScreenToClient(State.calendar, &point);
-        return SendMessage(State.calendar, message, wParam, win16::point_lparam(point.x, point.y));
-    }
-    case WM_SETCURSOR:
-        return SendMessage(State.calendar, message, wParam, lParam);
-    case WM_DESTROY:
-        KillTimer(window, BAND_TIMER);
-        State.timing = false;
-        if (State.font)
-            DeleteObject(State.font);
-        State.font = HFONT();
-        State.window = HWND();
-        return 0;
-    default:
-        return DefWindowProc(window, message, wParam, lParam);
-    }
+    if (const MessageRow* row = find_message(BandTable, message))
+        return row->handler(window, wParam, lParam);
+    return DefWindowProc(window, message, wParam, lParam);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "carol_counts.h"
 #include "framework/engine/core.h"
+#include "framework/engine/message_table.h"
 #include "framework/engine/mff.h"
 #include "framework/engine/panic.h"
 #include "framework/engine/player.h"
@@ -429,10 +430,10 @@ LRESULT OnAbout(HWND, UINT, WPARAM, LPARAM) {
     return 0;
 }
 
-struct Row {
-    UINT key;
-    LRESULT (*handler)(HWND, UINT, WPARAM, LPARAM);
-};
+// The calendar's handlers take the message too: one handler answers
+// several (OnHelp its three commands, OnClose Exit and the end of the
+// session).
+using Row = HandlerRow<LRESULT (*)(HWND, UINT, WPARAM, LPARAM)>;
 
 // Searched from the first row, as the menu lists them.
 const Row CommandTable[] = {
@@ -451,9 +452,8 @@ const Row CommandTable[] = {
 LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (wParam >= CMD_FIRST_CAROL_PORT && wParam <= CMD_LAST_CAROL_PORT)
         return OnCarolPort(window, message, wParam, lParam);
-    for (const Row& row : CommandTable)
-        if (row.key == wParam)
-            return row.handler(window, message, wParam, lParam);
+    if (const Row* row = find_message(CommandTable, wParam))
+        return row->handler(window, message, wParam, lParam);
     return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -476,9 +476,8 @@ const Row MessageTable[] = {
 };
 
 LRESULT CALLBACK CalendarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    for (const Row& row : MessageTable)
-        if (row.key == message)
-            return row.handler(window, message, wParam, lParam);
+    if (const Row* row = find_message(MessageTable, message))
+        return row->handler(window, message, wParam, lParam);
     if (g.app && g.app->dllBlock && message == g.app->dllBlock->registeredMessage)
         return OnBroadcast(window, message, wParam, lParam);
     return DefWindowProc(window, message, wParam, lParam);
@@ -486,50 +485,64 @@ LRESULT CALLBACK CalendarWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 // ---- the welcome dialog -----------------------------------------------------
 
-BOOL CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        SetFocus(GetDlgItem(dialog, WELCOME_WORLD_ENGLISH));
-        if (!SetTimer(dialog, WELCOME_TIMER, WELCOME_TIMER_MS, nullptr)) {
-            EndDialog(dialog, 0);
-            return 1;
-        }
-        g.welcomeRed = CreateSolidBrush(DARK_RED);
-        g.welcomeGreen = CreateSolidBrush(DARK_GREEN);
-        SetWindowText(dialog, APP_NAME);
-        MODALDLGINIT(dialog, g.app);
+using WelcomeRow = HandlerRow<BOOL (*)(HWND, WPARAM, LPARAM)>;
+
+BOOL OnWelcomeInit(HWND dialog, WPARAM, LPARAM) {
+    SetFocus(GetDlgItem(dialog, WELCOME_WORLD_ENGLISH));
+    if (!SetTimer(dialog, WELCOME_TIMER, WELCOME_TIMER_MS, nullptr)) {
+        EndDialog(dialog, 0);
         return 1;
-    case WM_CTLCOLOR: {
-        const win16::CtlColor colour = win16::crack_ctlcolor(wParam, lParam);
-        SetBkMode(colour.dc, TRANSPARENT);
-        SetBkColor(colour.dc, DARK_GREEN);
-        const bool red =
-            GetDlgCtrlID(colour.control) == WELCOME_THANKS || colour.kind == CTLCOLOR_BTN;
-        SetTextColor(colour.dc, red ? DARK_RED : WHITE);
-        return static_cast<BOOL>(win16::ctlcolor_result(g.welcomeGreen));
     }
-    case WM_TIMER:
-        // The posted choice stops the timer.
-        PostMessage(dialog, WM_COMMAND, WELCOME_WORLD_ENGLISH, 0);
-        return 0;
-    case WM_COMMAND:
-        if (wParam != WELCOME_WORLD_ENGLISH && wParam != WELCOME_KING_JAMES)
-            return 0;
-        KillTimer(dialog, WELCOME_TIMER);
-        g.verseBase =
-            wParam == WELCOME_WORLD_ENGLISH ? VERSE_BASE_WORLD_ENGLISH : VERSE_BASE_KING_JAMES;
-        MODALDLGTERM(dialog, int16_t(wParam), g.app);
-        return 1;
-    case WM_NCDESTROY:
-        if (g.welcomeRed)
-            DeleteObject(g.welcomeRed);
-        if (g.welcomeGreen)
-            DeleteObject(g.welcomeGreen);
-        g.welcomeRed = HBRUSH();
-        g.welcomeGreen = HBRUSH();
-        return 0;
-    }
+    g.welcomeRed = CreateSolidBrush(DARK_RED);
+    g.welcomeGreen = CreateSolidBrush(DARK_GREEN);
+    SetWindowText(dialog, APP_NAME);
+    MODALDLGINIT(dialog, g.app);
+    return 1;
+}
+
+BOOL OnWelcomeColor(HWND, WPARAM wParam, LPARAM lParam) {
+    const win16::CtlColor colour = win16::crack_ctlcolor(wParam, lParam);
+    SetBkMode(colour.dc, TRANSPARENT);
+    SetBkColor(colour.dc, DARK_GREEN);
+    const bool red = GetDlgCtrlID(colour.control) == WELCOME_THANKS || colour.kind == CTLCOLOR_BTN;
+    SetTextColor(colour.dc, red ? DARK_RED : WHITE);
+    return static_cast<BOOL>(win16::ctlcolor_result(g.welcomeGreen));
+}
+
+// The posted choice stops the timer.
+BOOL OnWelcomeTimer(HWND dialog, WPARAM, LPARAM) {
+    PostMessage(dialog, WM_COMMAND, WELCOME_WORLD_ENGLISH, 0);
     return 0;
+}
+
+BOOL OnWelcomeCommand(HWND dialog, WPARAM wParam, LPARAM) {
+    if (wParam != WELCOME_WORLD_ENGLISH && wParam != WELCOME_KING_JAMES)
+        return 0;
+    KillTimer(dialog, WELCOME_TIMER);
+    g.verseBase =
+        wParam == WELCOME_WORLD_ENGLISH ? VERSE_BASE_WORLD_ENGLISH : VERSE_BASE_KING_JAMES;
+    MODALDLGTERM(dialog, int16_t(wParam), g.app);
+    return 1;
+}
+
+BOOL OnWelcomeGone(HWND, WPARAM, LPARAM) {
+    if (g.welcomeRed)
+        DeleteObject(g.welcomeRed);
+    if (g.welcomeGreen)
+        DeleteObject(g.welcomeGreen);
+    g.welcomeRed = HBRUSH();
+    g.welcomeGreen = HBRUSH();
+    return 0;
+}
+
+const WelcomeRow WelcomeTable[] = {
+    {WM_INITDIALOG, OnWelcomeInit}, {WM_CTLCOLOR, OnWelcomeColor}, {WM_TIMER, OnWelcomeTimer},
+    {WM_COMMAND, OnWelcomeCommand}, {WM_NCDESTROY, OnWelcomeGone},
+};
+
+BOOL CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WelcomeRow* row = find_message(WelcomeTable, message);
+    return row ? row->handler(dialog, wParam, lParam) : 0;
 }
 
 // ---- start-up and shut-down ---------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "framework/engine/core.h"
 #include "framework/engine/loader.h"
+#include "framework/engine/message_table.h"
 #include "framework/engine/panic.h"
 #include "framework/engine/player.h"
 #include "framework/pictures/about.h"
@@ -256,92 +257,235 @@ void show_information(HWND hwnd) {
     MessageBox(hwnd, text, "Song Information", MB_OK | MB_ICONINFORMATION);
 }
 
-bool command(HWND hwnd, WPARAM id) {
-    DllBlock* b = block();
-    switch (id) {
-    case IDM_EXIT:
-        PostMessage(hwnd, WM_CLOSE, 0, 0);
-        return true;
-    case IDM_LOADMIDIFILE: {
-        char filter[] = "MIDI Files (*.mid)|*.mid|All Files (*.*)|*.*|";
-        char file[260] = "";
-        char title[64] = "";
-        WORD owner = 0;
-        if (UTFILEOPEN(&owner, filter, file, title, "mid", g.directory, hwnd, hwnd)) {
-            load(hwnd, file);
-        }
-        return true;
+// Each command handler says whether the window shows something new
+// afterwards (its state line): those are repainted.
+bool on_exit(HWND hwnd) {
+    PostMessage(hwnd, WM_CLOSE, 0, 0);
+    return false;
+}
+
+bool on_load_file(HWND hwnd) {
+    char filter[] = "MIDI Files (*.mid)|*.mid|All Files (*.*)|*.*|";
+    char file[260] = "";
+    char title[64] = "";
+    WORD owner = 0;
+    if (UTFILEOPEN(&owner, filter, file, title, "mid", g.directory, hwnd, hwnd)) {
+        load(hwnd, file);
     }
-    case IDM_PLAYPAUSE:
-        PROCESSTOGGLEPLAY(g.app);
-        break;
-    case IDM_PLAY:
-        if (!b->playing) {
-            PROCESSTOGGLEPLAY(g.app);
-        }
-        break;
-    case IDM_PAUSE:
-        if (b->playing) {
-            PROCESSTOGGLEPLAY(g.app);
-        }
-        break;
-    case IDM_REWIND:
-    case IDM_PLAYER_STOP:
-        PROCESSREWIND(g.app);
-        break;
-    case IDM_THRU:
-        PROCESSTOGGLETHRU(b, g.app->hwndToolbar);
-        break;
-    case IDM_LOCAL:
-        PROCESSTOGGLELOCAL(b, g.app->hwndToolbar);
-        break;
-    case IDM_PANIC:
-        DialogBox(g.core, MAKEINTRESOURCE(PANIC_DIALOG), g.app->hwndActive, panic_proc);
-        break;
-    case IDM_REFRESHSYNTH: {
-        WORD progress = 0;
-        RESETPORTS(g.app, RESET_SILENCE, HWND{}, &progress);
-        break;
-    }
-    case IDM_SEQOUTPORTS:
-        run_locked(g.core, SEQUENCE_DIALOG, sequence_proc);
-        break;
-    case IDM_MIDITHRU:
-        run_locked(g.core, THRU_DIALOG, thru_proc);
-        break;
-    case IDM_PLAYER_SLOTS:
-        DialogBox(g.instance, MAKEINTRESOURCE(PLAYER_SLOTS_DIALOG), hwnd, slots_proc);
-        break;
-    case IDM_PLAYER_DIRECTORIES:
-        DialogBox(g.core, MAKEINTRESOURCE(DIRECTORIES_DIALOG), hwnd, directories_proc);
-        return true;
-    case IDM_PLAYER_INFO:
-        show_information(hwnd);
-        return true;
-    case IDM_PLAYER_REPEAT:
-        g.repeat = !g.repeat;
-        CheckMenuItem(g.menu, IDM_PLAYER_REPEAT,
-                      MF_BYCOMMAND | (g.repeat ? MF_CHECKED : MF_UNCHECKED));
-        break;
-    case IDM_PLAYER_HELP:
-        WinHelp(hwnd, g.app->helpFile, HELP_INDEX, 0);
-        return true;
-    case IDM_PLAYER_HELP_SEARCH:
-        WinHelp(hwnd, g.app->helpFile, HELP_PARTIALKEY, reinterpret_cast<DWORD_PTR>(""));
-        return true;
-    case IDM_PLAYER_HELP_ON_HELP:
-        WinHelp(hwnd, g.app->helpFile, HELP_HELPONHELP, 0);
-        return true;
-    case IDM_PLAYER_ABOUT:
-        DialogBoxParam(g.core,
-                       MAKEINTRESOURCE(b->logPixelsX <= 96 ? ABOUT_DIALOG : ABOUT_DIALOG_LARGE),
-                       hwnd, about_proc, 1);
-        break;
-    default:
-        return false;
-    }
-    InvalidateRect(hwnd, nullptr, TRUE);
+    return false;
+}
+
+bool on_play_pause(HWND) {
+    PROCESSTOGGLEPLAY(g.app);
     return true;
+}
+
+bool on_play(HWND) {
+    if (!block()->playing) {
+        PROCESSTOGGLEPLAY(g.app);
+    }
+    return true;
+}
+
+bool on_pause(HWND) {
+    if (block()->playing) {
+        PROCESSTOGGLEPLAY(g.app);
+    }
+    return true;
+}
+
+bool on_rewind(HWND) {
+    PROCESSREWIND(g.app);
+    return true;
+}
+
+bool on_thru(HWND) {
+    PROCESSTOGGLETHRU(block(), g.app->hwndToolbar);
+    return true;
+}
+
+bool on_local(HWND) {
+    PROCESSTOGGLELOCAL(block(), g.app->hwndToolbar);
+    return true;
+}
+
+bool on_panic(HWND) {
+    DialogBox(g.core, MAKEINTRESOURCE(PANIC_DIALOG), g.app->hwndActive, panic_proc);
+    return true;
+}
+
+bool on_refresh_synth(HWND) {
+    WORD progress = 0;
+    RESETPORTS(g.app, RESET_SILENCE, HWND{}, &progress);
+    return true;
+}
+
+bool on_sequence_ports(HWND) {
+    run_locked(g.core, SEQUENCE_DIALOG, sequence_proc);
+    return true;
+}
+
+bool on_midi_thru(HWND) {
+    run_locked(g.core, THRU_DIALOG, thru_proc);
+    return true;
+}
+
+bool on_slots(HWND hwnd) {
+    DialogBox(g.instance, MAKEINTRESOURCE(PLAYER_SLOTS_DIALOG), hwnd, slots_proc);
+    return true;
+}
+
+bool on_directories(HWND hwnd) {
+    DialogBox(g.core, MAKEINTRESOURCE(DIRECTORIES_DIALOG), hwnd, directories_proc);
+    return false;
+}
+
+bool on_information(HWND hwnd) {
+    show_information(hwnd);
+    return false;
+}
+
+bool on_repeat(HWND) {
+    g.repeat = !g.repeat;
+    CheckMenuItem(g.menu, IDM_PLAYER_REPEAT, MF_BYCOMMAND | (g.repeat ? MF_CHECKED : MF_UNCHECKED));
+    return true;
+}
+
+bool on_help(HWND hwnd) {
+    WinHelp(hwnd, g.app->helpFile, HELP_INDEX, 0);
+    return false;
+}
+
+bool on_help_search(HWND hwnd) {
+    WinHelp(hwnd, g.app->helpFile, HELP_PARTIALKEY, reinterpret_cast<DWORD_PTR>(""));
+    return false;
+}
+
+bool on_help_on_help(HWND hwnd) {
+    WinHelp(hwnd, g.app->helpFile, HELP_HELPONHELP, 0);
+    return false;
+}
+
+bool on_about(HWND hwnd) {
+    DialogBoxParam(g.core,
+                   MAKEINTRESOURCE(block()->logPixelsX <= 96 ? ABOUT_DIALOG : ABOUT_DIALOG_LARGE),
+                   hwnd, about_proc, 1);
+    return true;
+}
+
+// Rows by command number.
+using CommandRow = HandlerRow<bool (*)(HWND hwnd)>;
+
+constexpr CommandRow kCommands[] = {
+    {IDM_EXIT, on_exit},
+    {IDM_LOADMIDIFILE, on_load_file},
+    {IDM_PLAYPAUSE, on_play_pause},
+    {IDM_PLAY, on_play},
+    {IDM_PAUSE, on_pause},
+    {IDM_REWIND, on_rewind},
+    {IDM_PLAYER_STOP, on_rewind},
+    {IDM_THRU, on_thru},
+    {IDM_LOCAL, on_local},
+    {IDM_PANIC, on_panic},
+    {IDM_REFRESHSYNTH, on_refresh_synth},
+    {IDM_SEQOUTPORTS, on_sequence_ports},
+    {IDM_MIDITHRU, on_midi_thru},
+    {IDM_PLAYER_SLOTS, on_slots},
+    {IDM_PLAYER_DIRECTORIES, on_directories},
+    {IDM_PLAYER_INFO, on_information},
+    {IDM_PLAYER_REPEAT, on_repeat},
+    {IDM_PLAYER_HELP, on_help},
+    {IDM_PLAYER_HELP_SEARCH, on_help_search},
+    {IDM_PLAYER_HELP_ON_HELP, on_help_on_help},
+    {IDM_PLAYER_ABOUT, on_about},
+};
+
+LRESULT on_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    const CommandRow* row = find_message(kCommands, wParam);
+    if (!row) {
+        return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
+    }
+    if (row->handler(hwnd)) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    return 0;
+}
+
+LRESULT on_init_menu(HWND, WPARAM, LPARAM) {
+    PROCESSINITMENU(g.app, block()->currentFile[0] ? 1 : 0, 0);
+    return 0;
+}
+
+LRESULT on_activate_app(HWND, WPARAM wParam, LPARAM) {
+    PROCACTMSG(g.app, wParam);
+    return 0;
+}
+
+LRESULT on_song_done(HWND hwnd, WPARAM, LPARAM) {
+    if (g.repeat) {
+        MFFPLAY(block(), hwnd, 0, 0);
+    }
+    UPDATEMENUANDTOOLBAR(UMT_TRANSPORT, 0, g.app);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT on_drop_files(HWND hwnd, WPARAM wParam, LPARAM) {
+    PROCDROPFILES(HDROP{static_cast<uint16_t>(wParam)}, g.app, hwnd, kName);
+    song_changed(hwnd);
+    return 0;
+}
+
+// The program's menu as a popup where the pointer is.
+LRESULT on_right_button_up(HWND hwnd, WPARAM, LPARAM lParam) {
+    POINT p = win16::crack_point(lParam);
+    ClientToScreen(hwnd, &p);
+    SendMessage(hwnd, WM_INITMENU, static_cast<WPARAM>(static_cast<WORD>(g.menu)), 0);
+    TrackPopupMenu(g.menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd, nullptr);
+    return 0;
+}
+
+LRESULT on_size(HWND, WPARAM wParam, LPARAM lParam) {
+    if (g.app->hwndToolbar) {
+        SendMessage(g.app->hwndToolbar, WM_SIZE, wParam, lParam);
+    }
+    return 0;
+}
+
+LRESULT on_paint(HWND hwnd, WPARAM, LPARAM) {
+    paint(hwnd);
+    return 0;
+}
+
+LRESULT on_close(HWND hwnd, WPARAM, LPARAM) {
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+LRESULT on_destroy(HWND hwnd, WPARAM, LPARAM) {
+    WinHelp(hwnd, g.app->helpFile, HELP_QUIT, 0);
+    TERMDLL(hwnd, g.app->hwndToolbar);
+    PostQuitMessage(0);
+    return 0;
+}
+
+constexpr MessageRow kPlayerMessages[] = {
+    {WM_COMMAND, on_command},     {WM_INITMENU, on_init_menu},   {WM_ACTIVATEAPP, on_activate_app},
+    {ZYM_SONGDONE, on_song_done}, {WM_DROPFILES, on_drop_files}, {WM_RBUTTONUP, on_right_button_up},
+    {WM_SIZE, on_size},           {WM_PAINT, on_paint},          {WM_CLOSE, on_close},
+    {WM_DESTROY, on_destroy},
+};
+
+// The framework's registered message, broadcast to every program.
+LRESULT on_broadcast(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    if (wParam == REGMSG_SEQCHANGED) {
+        GETAPPOUTSEQ(g.app, kSlot, kName);
+        UPDATEMENUANDTOOLBAR(UMT_TRANSPORT, 0, g.app);
+        InvalidateRect(hwnd, nullptr, TRUE);
+    } else if (wParam == REGMSG_LOCK) {
+        EnableWindow(g.app->hwndActive, win16::crack_flag(lParam));
+    }
+    return 0;
 }
 
 LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -355,64 +499,10 @@ LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
     if (message == block()->registeredMessage && message) {
-        if (wParam == REGMSG_SEQCHANGED) {
-            GETAPPOUTSEQ(g.app, kSlot, kName);
-            UPDATEMENUANDTOOLBAR(UMT_TRANSPORT, 0, g.app);
-            InvalidateRect(hwnd, nullptr, TRUE);
-        } else if (wParam == REGMSG_LOCK) {
-            EnableWindow(g.app->hwndActive, win16::crack_flag(lParam));
-        }
-        return 0;
+        return on_broadcast(hwnd, wParam, lParam);
     }
-    switch (message) {
-    case WM_COMMAND:
-        if (command(hwnd, wParam)) {
-            return 0;
-        }
-        break;
-    case WM_INITMENU:
-        PROCESSINITMENU(g.app, block()->currentFile[0] ? 1 : 0, 0);
-        return 0;
-    case WM_ACTIVATEAPP:
-        PROCACTMSG(g.app, wParam);
-        return 0;
-    case ZYM_SONGDONE:
-        if (g.repeat) {
-            MFFPLAY(block(), hwnd, 0, 0);
-        }
-        UPDATEMENUANDTOOLBAR(UMT_TRANSPORT, 0, g.app);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_DROPFILES:
-        PROCDROPFILES(HDROP{static_cast<uint16_t>(wParam)}, g.app, hwnd, kName);
-        song_changed(hwnd);
-        return 0;
-    case WM_RBUTTONUP: {
-        // The program's menu as a popup where the pointer is.
-        POINT p = win16::crack_point(lParam);
-        ClientToScreen(hwnd, &p);
-        SendMessage(hwnd, WM_INITMENU, static_cast<WPARAM>(static_cast<WORD>(g.menu)), 0);
-        TrackPopupMenu(g.menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd, nullptr);
-        return 0;
-    }
-    case WM_SIZE:
-        if (g.app->hwndToolbar) {
-            SendMessage(g.app->hwndToolbar, WM_SIZE, wParam, lParam);
-        }
-        return 0;
-    case WM_PAINT:
-        paint(hwnd);
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        WinHelp(hwnd, g.app->helpFile, HELP_QUIT, 0);
-        TERMDLL(hwnd, g.app->hwndToolbar);
-        PostQuitMessage(0);
-        return 0;
-    default:
-        break;
+    if (const MessageRow* row = find_message(kPlayerMessages, message)) {
+        return row->handler(hwnd, wParam, lParam);
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }

@@ -16,6 +16,7 @@
 #include <win16/user.h>
 #include <win16/user_dialogs.h>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -167,9 +168,9 @@ struct SequenceMessage {
 
 // Each handler answers its message, or leaves it (nullopt) to the dialog
 // toolbar.
-using SequenceAnswer = std::optional<BOOL>;
+using DialogAnswer = std::optional<BOOL>;
 
-SequenceAnswer on_init_sequence(const SequenceMessage& m) {
+DialogAnswer on_init_sequence(const SequenceMessage& m) {
     HDC dc = GetDC(m.dialog);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(m.dialog, dc);
@@ -190,12 +191,12 @@ SequenceAnswer on_init_sequence(const SequenceMessage& m) {
     return PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
 }
 
-SequenceAnswer on_restart(const SequenceMessage& m) {
+DialogAnswer on_restart(const SequenceMessage& m) {
     restart(m.dialog, m.block);
     return 1;
 }
 
-SequenceAnswer on_sequence_destroyed(const SequenceMessage& m) {
+DialogAnswer on_sequence_destroyed(const SequenceMessage& m) {
     DeleteObject(g_sequence.labelFont);
     g_sequence.labelFont = HFONT{};
     PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
@@ -226,7 +227,7 @@ using SequenceCommandRow = HandlerRow<BOOL (*)(const SequenceMessage&)>;
 constexpr SequenceCommandRow kSequenceCommands[] = {
     {SEQ_RESTART, on_restart_button}, {SETUP_HELP, on_help}, {IDOK, on_ok}, {IDCANCEL, on_cancel}};
 
-SequenceAnswer on_sequence_command(const SequenceMessage& m) {
+DialogAnswer on_sequence_command(const SequenceMessage& m) {
     // Double-clicks are the only notifications of code 2 that reach the
     // dialog, so the code is looked at before the control.
     if (notification(m.lParam) == LBN_DBLCLK) {
@@ -239,7 +240,7 @@ SequenceAnswer on_sequence_command(const SequenceMessage& m) {
     return std::nullopt;
 }
 
-using SequenceMessageRow = HandlerRow<SequenceAnswer (*)(const SequenceMessage&)>;
+using SequenceMessageRow = HandlerRow<DialogAnswer (*)(const SequenceMessage&)>;
 
 constexpr SequenceMessageRow kSequenceMessages[] = {{WM_INITDIALOG, on_init_sequence},
                                                     {SMOPM_RESTART, on_restart},
@@ -252,7 +253,7 @@ extern "C" BOOL PROCSMOPDLGBOX(LPCSTR program, HWND hwndMain, HWND toolbar, LPCS
                                HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                                AppBlock* app, DllBlock* block) {
     if (const SequenceMessageRow* row = find_message(kSequenceMessages, message)) {
-        const SequenceAnswer answer = row->handler(
+        const DialogAnswer answer = row->handler(
             {program, hwndMain, toolbar, helpFile, dialog, message, wParam, lParam, app, block});
         if (answer) {
             return *answer;
@@ -261,129 +262,174 @@ extern "C" BOOL PROCSMOPDLGBOX(LPCSTR program, HWND hwndMain, HWND toolbar, LPCS
     return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
 }
 
-extern "C" BOOL PROCSETUPTHRU(AppBlock* app, HWND dialog, UINT message, WPARAM wParam) {
+namespace {
+
+// One message to the thru or the port-slot dialog; program and playSlot
+// are the slot dialog's.
+struct SetupMessage {
+    AppBlock* app;
+    LPCSTR program;
+    WORD playSlot;
+    HWND dialog;
+    UINT message;
+    WPARAM wParam;
+};
+
+using SetupRow = HandlerRow<DialogAnswer (*)(const SetupMessage&)>;
+
+// The row's answer, else the dialog toolbar's.
+template <std::size_t N> BOOL answer(const SetupRow (&rows)[N], const SetupMessage& m) {
+    if (const SetupRow* row = find_message(rows, m.message)) {
+        if (const DialogAnswer given = row->handler(m)) {
+            return *given;
+        }
+    }
+    return PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
+}
+
+DialogAnswer on_init_thru(const SetupMessage& m) {
+    const DllBlock* block = m.app->dllBlock;
+    for (int i = block->inputDeviceCount; i <= 8; ++i) {
+        if (HWND radio = GetDlgItem(m.dialog, THRU_INPUT_RADIO + i)) {
+            DestroyWindow(radio);
+        }
+    }
+    for (int i = block->seqPortCount; i <= 9; ++i) {
+        if (HWND radio = GetDlgItem(m.dialog, THRU_OUTPUT_RADIO + i)) {
+            DestroyWindow(radio);
+        }
+    }
+    for (int i = 0; i < block->inputDeviceCount && i <= 8; ++i) {
+        char name[kNameSize];
+        GETPORTNAME(static_cast<WORD>(i), name, 0);
+        SetDlgItemText(m.dialog, THRU_INPUT_LABEL + i, name);
+    }
+    for (int i = 0; i < block->seqPortCount; ++i) {
+        char name[kNameSize];
+        device_name(block, i, name);
+        SetDlgItemText(m.dialog, THRU_OUTPUT_LABEL + i, name);
+    }
+    if (block->inputDeviceCount) {
+        CheckRadioButton(m.dialog, THRU_INPUT_RADIO, THRU_INPUT_RADIO + block->inputDeviceCount - 1,
+                         THRU_INPUT_RADIO + block->thruInDevice);
+    }
+    if (block->seqPortCount) {
+        CheckRadioButton(m.dialog, THRU_OUTPUT_RADIO, THRU_OUTPUT_RADIO + block->seqPortCount - 1,
+                         THRU_OUTPUT_RADIO + block->thruOutIndex);
+    }
+    return std::nullopt;
+}
+
+DialogAnswer on_thru_command(const SetupMessage& m) {
+    AppBlock* app = m.app;
     DllBlock* block = app->dllBlock;
-    if (message == WM_INITDIALOG) {
-        for (int i = block->inputDeviceCount; i <= 8; ++i) {
-            if (HWND radio = GetDlgItem(dialog, THRU_INPUT_RADIO + i)) {
+    const WPARAM wParam = m.wParam;
+    if (wParam == SETUP_HELP) {
+        WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_THRU);
+        return 1;
+    }
+    if (wParam == IDOK || wParam == IDCANCEL) {
+        block->thruOutId = block->seqTracks[block->thruOutIndex].portId;
+        MODALDLGTERM(m.dialog, static_cast<int16_t>(wParam), app);
+    } else if (wParam >= THRU_INPUT_RADIO && wParam < THRU_INPUT_RADIO + 9 &&
+               wParam < THRU_INPUT_RADIO + block->inputDeviceCount) {
+        reroute_thru(app, [&] {
+            CheckRadioButton(m.dialog, THRU_INPUT_RADIO,
+                             THRU_INPUT_RADIO + block->inputDeviceCount - 1, wParam);
+            block->thruInDevice = wParam - THRU_INPUT_RADIO;
+        });
+    } else if (wParam >= THRU_OUTPUT_RADIO && wParam < THRU_OUTPUT_RADIO + 10 &&
+               wParam < THRU_OUTPUT_RADIO + block->seqPortCount) {
+        reroute_thru(app, [&] {
+            CheckRadioButton(m.dialog, THRU_OUTPUT_RADIO,
+                             THRU_OUTPUT_RADIO + block->seqPortCount - 1, wParam);
+            block->thruOutIndex = wParam - THRU_OUTPUT_RADIO;
+        });
+    }
+    return std::nullopt;
+}
+
+constexpr SetupRow kThruMessages[] = {{WM_INITDIALOG, on_init_thru}, {WM_COMMAND, on_thru_command}};
+
+// The port-slot dialog's first radio button of each slot's column.
+constexpr int kSlotColumns[3] = {SLOT1_RADIO, SLOT2_RADIO, SLOT3_RADIO};
+
+DialogAnswer on_init_slots(const SetupMessage& m) {
+    DllBlock* block = m.app->dllBlock;
+    const int ports = block->seqPortCount;
+    for (int i = ports; i <= 9; ++i) {
+        for (int column : kSlotColumns) {
+            if (HWND radio = GetDlgItem(m.dialog, column + i)) {
                 DestroyWindow(radio);
             }
         }
-        for (int i = block->seqPortCount; i <= 9; ++i) {
-            if (HWND radio = GetDlgItem(dialog, THRU_OUTPUT_RADIO + i)) {
-                DestroyWindow(radio);
-            }
-        }
-        for (int i = 0; i < block->inputDeviceCount && i <= 8; ++i) {
-            char name[kNameSize];
-            GETPORTNAME(static_cast<WORD>(i), name, 0);
-            SetDlgItemText(dialog, THRU_INPUT_LABEL + i, name);
-        }
-        for (int i = 0; i < block->seqPortCount; ++i) {
+    }
+    for (int i = 0; i < ports; ++i) {
+        if (block->portsOpen) {
             char name[kNameSize];
             device_name(block, i, name);
-            SetDlgItemText(dialog, THRU_OUTPUT_LABEL + i, name);
-        }
-        if (block->inputDeviceCount) {
-            CheckRadioButton(dialog, THRU_INPUT_RADIO,
-                             THRU_INPUT_RADIO + block->inputDeviceCount - 1,
-                             THRU_INPUT_RADIO + block->thruInDevice);
-        }
-        if (block->seqPortCount) {
-            CheckRadioButton(dialog, THRU_OUTPUT_RADIO, THRU_OUTPUT_RADIO + block->seqPortCount - 1,
-                             THRU_OUTPUT_RADIO + block->thruOutIndex);
-        }
-        return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
-    }
-    if (message == WM_COMMAND) {
-        if (wParam == SETUP_HELP) {
-            WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_THRU);
-            return 1;
-        }
-        if (wParam == IDOK || wParam == IDCANCEL) {
-            block->thruOutId = block->seqTracks[block->thruOutIndex].portId;
-            MODALDLGTERM(dialog, static_cast<int16_t>(wParam), app);
-        } else if (wParam >= THRU_INPUT_RADIO && wParam < THRU_INPUT_RADIO + 9 &&
-                   wParam < THRU_INPUT_RADIO + block->inputDeviceCount) {
-            reroute_thru(app, [&] {
-                CheckRadioButton(dialog, THRU_INPUT_RADIO,
-                                 THRU_INPUT_RADIO + block->inputDeviceCount - 1, wParam);
-                block->thruInDevice = wParam - THRU_INPUT_RADIO;
-            });
-        } else if (wParam >= THRU_OUTPUT_RADIO && wParam < THRU_OUTPUT_RADIO + 10 &&
-                   wParam < THRU_OUTPUT_RADIO + block->seqPortCount) {
-            reroute_thru(app, [&] {
-                CheckRadioButton(dialog, THRU_OUTPUT_RADIO,
-                                 THRU_OUTPUT_RADIO + block->seqPortCount - 1, wParam);
-                block->thruOutIndex = wParam - THRU_OUTPUT_RADIO;
-            });
+            SetDlgItemText(m.dialog, SLOT_LABEL + i, name);
+        } else {
+            for (int column : kSlotColumns) {
+                EnableWindow(GetDlgItem(m.dialog, column + i), FALSE);
+            }
         }
     }
-    return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
+    for (WORD slot = 1; slot <= 3; ++slot) {
+        if (slot == m.playSlot) {
+            g_slotChoice[slot - 1] = m.app->outSeqIndex;
+        } else {
+            const WORD id =
+                ACCESSINIFILE(INIOP_READ_SLOT_PORT, nullptr, 0, m.program, slot, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, 0, block, nullptr);
+            g_slotChoice[slot - 1] = FINDPORTARRAYSUBSCRIPT(block, id, 1);
+        }
+        if (ports) {
+            CheckRadioButton(m.dialog, kSlotColumns[slot - 1], kSlotColumns[slot - 1] + ports - 1,
+                             kSlotColumns[slot - 1] + g_slotChoice[slot - 1]);
+        }
+    }
+    return std::nullopt;
+}
+
+DialogAnswer on_slots_command(const SetupMessage& m) {
+    AppBlock* app = m.app;
+    const int ports = app->dllBlock->seqPortCount;
+    const WPARAM wParam = m.wParam;
+    if (wParam == SETUP_HELP) {
+        WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_SLOTS);
+        return 1;
+    }
+    if (wParam == IDOK || wParam == IDCANCEL) {
+        // Cancel writes the choices too; the client's procedure ends the
+        // dialog afterwards.
+        WRITEAPPINIINFO(app, g_slotChoice[0], g_slotChoice[1], g_slotChoice[2], m.program);
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        const int first = kSlotColumns[slot];
+        if (wParam >= first && wParam < first + 10 && wParam < first + ports) {
+            CheckRadioButton(m.dialog, first, first + ports - 1, wParam);
+            g_slotChoice[slot] = static_cast<WORD>(wParam - first);
+            if (slot + 1 == m.playSlot) {
+                app->outSeqIndex = g_slotChoice[slot];
+                app->outSeqId = app->dllBlock->seqTracks[app->outSeqIndex].portId;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr SetupRow kSlotMessages[] = {{WM_INITDIALOG, on_init_slots},
+                                      {WM_COMMAND, on_slots_command}};
+
+} // namespace
+
+extern "C" BOOL PROCSETUPTHRU(AppBlock* app, HWND dialog, UINT message, WPARAM wParam) {
+    return answer(kThruMessages, {app, nullptr, 0, dialog, message, wParam});
 }
 
 extern "C" BOOL PROCDS(AppBlock* app, LPCSTR program, WORD playSlot, HWND dialog, UINT message,
                        WPARAM wParam) {
-    DllBlock* block = app->dllBlock;
-    const int columns[3] = {SLOT1_RADIO, SLOT2_RADIO, SLOT3_RADIO};
-    const int ports = block->seqPortCount;
-    if (message == WM_INITDIALOG) {
-        for (int i = ports; i <= 9; ++i) {
-            for (int column : columns) {
-                if (HWND radio = GetDlgItem(dialog, column + i)) {
-                    DestroyWindow(radio);
-                }
-            }
-        }
-        for (int i = 0; i < ports; ++i) {
-            if (block->portsOpen) {
-                char name[kNameSize];
-                device_name(block, i, name);
-                SetDlgItemText(dialog, SLOT_LABEL + i, name);
-            } else {
-                for (int column : columns) {
-                    EnableWindow(GetDlgItem(dialog, column + i), FALSE);
-                }
-            }
-        }
-        for (WORD slot = 1; slot <= 3; ++slot) {
-            if (slot == playSlot) {
-                g_slotChoice[slot - 1] = app->outSeqIndex;
-            } else {
-                const WORD id =
-                    ACCESSINIFILE(INIOP_READ_SLOT_PORT, nullptr, 0, program, slot, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, 0, block, nullptr);
-                g_slotChoice[slot - 1] = FINDPORTARRAYSUBSCRIPT(block, id, 1);
-            }
-            if (ports) {
-                CheckRadioButton(dialog, columns[slot - 1], columns[slot - 1] + ports - 1,
-                                 columns[slot - 1] + g_slotChoice[slot - 1]);
-            }
-        }
-        return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
-    }
-    if (message == WM_COMMAND) {
-        if (wParam == SETUP_HELP) {
-            WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_SLOTS);
-            return 1;
-        }
-        if (wParam == IDOK || wParam == IDCANCEL) {
-            // Cancel writes the choices too; the client's procedure ends the
-            // dialog afterwards.
-            WRITEAPPINIINFO(app, g_slotChoice[0], g_slotChoice[1], g_slotChoice[2], program);
-        }
-        for (int slot = 0; slot < 3; ++slot) {
-            const int first = columns[slot];
-            if (wParam >= first && wParam < first + 10 && wParam < first + ports) {
-                CheckRadioButton(dialog, first, first + ports - 1, wParam);
-                g_slotChoice[slot] = static_cast<WORD>(wParam - first);
-                if (slot + 1 == playSlot) {
-                    app->outSeqIndex = g_slotChoice[slot];
-                    app->outSeqId = block->seqTracks[app->outSeqIndex].portId;
-                }
-            }
-        }
-    }
-    return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
+    return answer(kSlotMessages, {app, program, playSlot, dialog, message, wParam});
 }

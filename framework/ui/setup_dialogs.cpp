@@ -320,6 +320,21 @@ DialogAnswer on_init_thru(const SetupMessage& m) {
     return std::nullopt;
 }
 
+// A click on the radio button of one of the count devices of a column (at
+// most `most` of them, from `first`) checks it and routes thru through the
+// device, whose index goes to take.
+template <typename Take>
+bool choose_thru(const SetupMessage& m, int first, int count, int most, Take take) {
+    if (m.wParam < first || m.wParam >= first + most || m.wParam >= first + count) {
+        return false;
+    }
+    reroute_thru(m.app, [&] {
+        CheckRadioButton(m.dialog, first, first + count - 1, m.wParam);
+        take(m.wParam - first);
+    });
+    return true;
+}
+
 DialogAnswer on_thru_command(const SetupMessage& m) {
     AppBlock* app = m.app;
     DllBlock* block = app->dllBlock;
@@ -331,20 +346,10 @@ DialogAnswer on_thru_command(const SetupMessage& m) {
     if (wParam == IDOK || wParam == IDCANCEL) {
         block->thruOutId = block->seqTracks[block->thruOutIndex].portId;
         MODALDLGTERM(m.dialog, static_cast<int16_t>(wParam), app);
-    } else if (wParam >= THRU_INPUT_RADIO && wParam < THRU_INPUT_RADIO + 9 &&
-               wParam < THRU_INPUT_RADIO + block->inputDeviceCount) {
-        reroute_thru(app, [&] {
-            CheckRadioButton(m.dialog, THRU_INPUT_RADIO,
-                             THRU_INPUT_RADIO + block->inputDeviceCount - 1, wParam);
-            block->thruInDevice = wParam - THRU_INPUT_RADIO;
-        });
-    } else if (wParam >= THRU_OUTPUT_RADIO && wParam < THRU_OUTPUT_RADIO + 10 &&
-               wParam < THRU_OUTPUT_RADIO + block->seqPortCount) {
-        reroute_thru(app, [&] {
-            CheckRadioButton(m.dialog, THRU_OUTPUT_RADIO,
-                             THRU_OUTPUT_RADIO + block->seqPortCount - 1, wParam);
-            block->thruOutIndex = wParam - THRU_OUTPUT_RADIO;
-        });
+    } else if (!choose_thru(m, THRU_INPUT_RADIO, block->inputDeviceCount, 9,
+                            [&](int i) { block->thruInDevice = i; })) {
+        choose_thru(m, THRU_OUTPUT_RADIO, block->seqPortCount, 10,
+                    [&](int i) { block->thruOutIndex = i; });
     }
     return std::nullopt;
 }

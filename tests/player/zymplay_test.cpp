@@ -35,6 +35,8 @@ protected:
         char tmpl[] = "/tmp/zymplay-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        boot();
+        start_client("watcher"); // reaches the shared block as a second program would
     }
     void TearDown() override {
         CoreSession::TearDown();
@@ -47,6 +49,30 @@ protected:
                    static_cast<std::streamsize>(bytes.size()));
         return path;
     }
+    // The player started with the command line given; its window, null
+    // when it has none.
+    HWND start_player(const std::string& arguments = {}) {
+        const std::string line =
+            arguments.empty() ? std::string(ZYMPLAY_IMAGE) : ZYMPLAY_IMAGE + (" " + arguments);
+        EXPECT_GT(session().start_program(line), 31u);
+        return session().find("ZymPlayer", "MIDI Player");
+    }
+    // Posts the message as another program would and waits for its effects.
+    void post(HWND window, UINT message, WPARAM wParam = 0) {
+        session().run_task([&] {
+            PostMessage(window, message, wParam, 0);
+            return 0;
+        });
+        session().run_until_idle();
+    }
+    RECT window_rect(HWND window) {
+        RECT r{};
+        session().run_task([&] {
+            GetWindowRect(window, &r);
+            return 0;
+        });
+        return r;
+    }
     int notes_on(size_t device, uint8_t channel) {
         int n = 0;
         for (const Bytes& m : shorts(*outputs[device])) {
@@ -58,12 +84,9 @@ protected:
 };
 
 TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
-    boot();
-    start_client("watcher"); // reaches the shared block as a second program would
     const std::string first = write_song("first.mid", song(8, 3, 60));
     const std::string second = write_song("second.mid", song(4, 5, 70));
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     EXPECT_TRUE(session().find(ZYM_TOOLBAR_CLASS));
     EXPECT_EQ(std::string(block()->currentFile), first);
@@ -97,11 +120,7 @@ TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
     EXPECT_TRUE(first_note);
 
     // A file dropped on the window replaces the song and plays.
-    RECT r{};
-    session().run_task([&] {
-        GetWindowRect(player, &r);
-        return 0;
-    });
+    const RECT r = window_rect(player);
     session().drop(r.left + 60, r.top + 80, {second});
     session().run_until_idle();
     EXPECT_EQ(std::string(block()->currentFile), second);
@@ -110,11 +129,7 @@ TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
     EXPECT_GE(notes_on(0, 5), 2);
 
     // Closing the player leaves nothing sounding.
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
     EXPECT_FALSE(session().find("", "MIDI Player"));
     EXPECT_EQ(block()->playing, 0);
 }
@@ -135,19 +150,12 @@ const WindowInfo* find_in(const std::vector<WindowInfo>& tree, const std::string
 // The About box plays its fanfare with the framework locked; after OK the
 // player takes its keys and its menu again and plays.
 TEST_F(Zymplay, AfterTheAboutBoxThePlayerAnswersAgain) {
-    boot();
-    start_client("watcher");
     const std::string first = write_song("first.mid", song(8, 3, 60));
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     session().key_with(VK_CONTROL, 'P'); // pause
     ASSERT_EQ(block()->playing, 0);
-    session().run_task([&] {
-        PostMessage(player, WM_COMMAND, IDM_PLAYER_ABOUT, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_COMMAND, IDM_PLAYER_ABOUT);
     ASSERT_TRUE(find_in(session().window_tree(), "#32770", "About"));
     EXPECT_EQ(block()->locked, 1);
     advance_ms(6000);
@@ -164,38 +172,23 @@ TEST_F(Zymplay, AfterTheAboutBoxThePlayerAnswersAgain) {
     EXPECT_EQ(block()->playing, 1);
     advance_ms(1200);
     EXPECT_GE(notes_on(0, 3), 2);
-    RECT r{};
-    session().run_task([&] {
-        GetWindowRect(player, &r);
-        return 0;
-    });
+    const RECT r = window_rect(player);
     session().click(r.left + 100, r.top + 100, win16::testing::Button::Right);
     session().run_until_idle();
     EXPECT_TRUE(find_in(session().window_tree(), "#32768"));
     session().key(VK_ESCAPE);
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
 }
 
 // A file that cannot be loaded is named in the box with what went wrong;
 // after the box the player has its keys again.
 TEST_F(Zymplay, AFailedLoadNamesTheFileAndGivesTheKeysBack) {
-    boot();
-    start_client("watcher");
     const std::string first = write_song("first.mid", song(8, 3, 60));
     const std::string missing = dir + "/missing.mid";
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("ZymPlayer", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     ASSERT_EQ(block()->playing, 1);
-    RECT r{};
-    session().run_task([&] {
-        GetWindowRect(player, &r);
-        return 0;
-    });
+    const RECT r = window_rect(player);
     session().drop(r.left + 60, r.top + 80, {missing});
     session().run_until_idle();
     const std::vector<WindowInfo> tree = session().window_tree();
@@ -215,11 +208,7 @@ TEST_F(Zymplay, AFailedLoadNamesTheFileAndGivesTheKeysBack) {
     session().key_with(VK_CONTROL, 'P');
     session().run_until_idle();
     EXPECT_EQ(block()->playing, 0) << "Ctrl+P reaches the player after the box";
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
 }
 
 // The help viewer's window for the player's help file and the title of the
@@ -241,29 +230,17 @@ std::string help_shown(const std::vector<WindowInfo>& tree) {
 // The toolbar's question mark and F1 open the player's help at its
 // contents; the Help menu has the search, how to use help and About.
 TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
-    boot();
-    start_client("watcher");
-    ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
-    const HWND player = session().find("ZymPlayer", "MIDI Player");
+    const HWND player = start_player();
     ASSERT_TRUE(player);
     // The question mark sends the command of the program's About anchor.
-    session().run_task([&] {
-        PostMessage(player, WM_COMMAND, IDM_PROGRAM_ABOUT, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_COMMAND, IDM_PROGRAM_ABOUT);
     std::vector<WindowInfo> tree = session().window_tree();
     EXPECT_EQ(help_shown(tree), "MIDI Player Help Contents");
     EXPECT_FALSE(find_in(tree, "#32770", "About"));
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
     EXPECT_TRUE(help_shown(session().window_tree()).empty()) << "the help closes with the player";
     // F1 in the player.
-    ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
-    const HWND again = session().find("ZymPlayer", "MIDI Player");
+    const HWND again = start_player();
     ASSERT_TRUE(again);
     session().key(VK_F1);
     session().run_until_idle();
@@ -271,11 +248,7 @@ TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
     for (const auto& [item, shows] : std::vector<std::pair<UINT, std::string>>{
              {IDM_PLAYER_HELP_SEARCH, "(search)"}, {IDM_PLAYER_ABOUT, "About"}}) {
         const UINT command = item;
-        session().run_task([&] {
-            PostMessage(again, WM_COMMAND, command, 0);
-            return 0;
-        });
-        session().run_until_idle();
+        post(again, WM_COMMAND, command);
         tree = session().window_tree();
         if (shows == "About") {
             EXPECT_TRUE(find_in(tree, "#32770", "About"));
@@ -286,24 +259,17 @@ TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
             EXPECT_FALSE(help_shown(tree).empty());
         }
     }
-    session().run_task([&] {
-        PostMessage(again, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(again, WM_CLOSE);
 }
 
 // With no song the hint stays inside the window, and Setup Directories shows
 // only the two kinds of directory the player keeps, each with its label, as
 // typed.
 TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
-    boot();
-    start_client("watcher");
     for (const char* dpi : {"96", "120"}) {
         SCOPED_TRACE(dpi);
         session().run_task([&] { return WriteProfileString("Desktop", "LogPixels", dpi); });
-        ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
-        const HWND player = session().find("ZymPlayer", "MIDI Player");
+        const HWND player = start_player();
         ASSERT_TRUE(player);
         RECT client{};
         POINT origin{0, 0};
@@ -320,11 +286,7 @@ TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
                     << "text at " << x << "," << y << " of " << client.right;
             }
         }
-        session().run_task([&] {
-            PostMessage(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES, 0);
-            return 0;
-        });
-        session().run_until_idle();
+        post(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES);
         std::vector<WindowInfo> tree = session().window_tree();
         const WindowInfo* dialog = find_in(tree, "#32770", "Setup Directories");
         ASSERT_TRUE(dialog);
@@ -357,11 +319,7 @@ TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
         EXPECT_EQ(typed, "a") << "directory names keep their case";
         session().key(VK_ESCAPE);
         session().run_until_idle();
-        session().run_task([&] {
-            PostMessage(player, WM_CLOSE, 0, 0);
-            return 0;
-        });
-        session().run_until_idle();
+        post(player, WM_CLOSE);
     }
 }
 
@@ -426,11 +384,8 @@ TEST(ZymplayHelp, ReachesEveryTopicAndNamesEveryItemAndKey) {
 }
 
 TEST_F(Zymplay, HasAMenuBarWithTheMidiMenuAndTheToolbarUnderIt) {
-    boot();
-    start_client("watcher");
     const std::string first = write_song("first.mid", song(8, 3, 60));
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     EXPECT_EQ(block()->playing, 1);
     std::vector<std::string> titles;
@@ -521,11 +476,7 @@ TEST_F(Zymplay, HasAMenuBarWithTheMidiMenuAndTheToolbarUnderIt) {
     session().click(popup.left + 20, play_y);
     EXPECT_EQ(block()->playing, 1);
 
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
 }
 
 // A karaoke file of our own: a tempo track, a words track with its @
@@ -539,7 +490,6 @@ std::vector<uint8_t> karaoke() {
         t.insert(t.end(), {delta_lo, 0xFF, 0x01, static_cast<uint8_t>(s.size())});
         t.insert(t.end(), s.begin(), s.end());
     };
-    std::vector<uint8_t> tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
     std::vector<uint8_t> words;
     text(words, 0, 0, "@KMIDI KARAOKE FILE");
     text(words, 0, 0, "@TDeck the Hall");
@@ -548,30 +498,13 @@ std::vector<uint8_t> karaoke() {
     for (int i = 0; i < 8; ++i)
         text(words, i ? 0x83 : 0, i ? 0x60 : 0, syllables[i]);
     words.insert(words.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> b = {'M', 'T', 'h', 'd'};
-    put_be(b, 6, 4);
-    put_be(b, 1, 2);
-    put_be(b, 3, 2);
-    put_be(b, 480, 2);
-    std::vector<uint8_t> music = song(8, 0, 60);
-    // The tune's track is the second of song()'s file.
-    const size_t second = 14 + 8 + 11 + 8;
-    music.erase(music.begin(), music.begin() + second);
-    for (const auto& track : {tempo, words, music}) {
-        b.insert(b.end(), {'M', 'T', 'r', 'k'});
-        put_be(b, static_cast<uint32_t>(track.size()), 4);
-        b.insert(b.end(), track.begin(), track.end());
-    }
-    return b;
+    return smf({tempo_track(), words, notes_track(8, 0, 60)});
 }
 
 TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
-    boot();
-    start_client("watcher");
     // Named .mid: the loader takes no other names of Standard MIDI Files.
     const std::string kar = write_song("deck.mid", karaoke());
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + kar), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(kar);
     ASSERT_TRUE(player);
     for (const Box& b : close_boxes())
         ADD_FAILURE() << b.caption << ": " << b.text;
@@ -635,11 +568,7 @@ TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
     EXPECT_EQ(block()->playing, 0);
     std::string lit;
     EXPECT_EQ(band(&lit), "(hidden)");
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
 }
 
 } // namespace

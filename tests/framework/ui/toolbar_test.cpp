@@ -2,6 +2,8 @@
 // notifications, and what each state looks like.
 #include "framework/ui/toolbar.h"
 
+#include "command_recorder.h"
+
 #include "testing/harness.h"
 
 #include "tests/support/screenshots.h"
@@ -21,20 +23,8 @@ namespace {
 
 using win16::testing::Session;
 
-struct Note {
-    WPARAM wParam;
-    DWORD lParam;
-    friend bool operator==(const Note&, const Note&) = default;
-};
-std::vector<Note> g_notes;
-
-LRESULT CALLBACK owner_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND) {
-        g_notes.push_back({wParam, static_cast<DWORD>(lParam)});
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
+using Note = ui_test::Command;
+using ui_test::commands;
 
 constexpr int kParentX = 40, kParentY = 60;
 constexpr WORD kToolbarId = 3224;
@@ -61,11 +51,11 @@ constexpr COLORREF kSilver = RGB(192, 192, 192);
 class Toolbar : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_notes.clear();
+        commands.clear();
         client = s.start_client("client", [this] {
             library = LoadLibrary(ZYM_PICTURES_FIXTURE);
             WNDCLASS wc{};
-            wc.lpfnWndProc = owner_proc;
+            wc.lpfnWndProc = ui_test::command_recorder;
             wc.lpszClassName = "ToolbarOwner";
             wc.hbrBackground = HBRUSH{static_cast<uint16_t>(COLOR_WINDOW + 1)};
             RegisterClass(&wc);
@@ -177,17 +167,17 @@ TEST_F(Toolbar, LayoutHitTestAndHiding) {
         {70, 24, {}}, // below them
     };
     for (const auto& c : clicks) {
-        g_notes.clear();
+        commands.clear();
         click_at(c.x, c.y);
-        EXPECT_EQ(g_notes, c.notes) << c.x << "," << c.y;
+        EXPECT_EQ(commands, c.notes) << c.x << "," << c.y;
     }
     // Hiding 101 moves everything right of it 23 pixels left.
     EXPECT_EQ(send(TBM_HIDEBUTTON, 101, 1), 1);
     EXPECT_EQ(send(TBM_ISBUTTONHIDDEN, 101), TBB_HIDDEN);
     s.run_until_idle();
-    g_notes.clear();
+    commands.clear();
     click_at(62 - 23 + 12, 12);
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(102), up(102), click(102)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(102), up(102), click(102)}));
     EXPECT_EQ(send(TBM_HIDEBUTTON, 555, 1), 0);
     EXPECT_EQ(send(TBM_ISBUTTONHIDDEN, 555), -1);
 }
@@ -202,11 +192,11 @@ TEST_F(Toolbar, CheckAndGroupButtons) {
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 200), 0);
     // A double click toggles once: its second click is not a click.
     const POINT p = at(12, 10);
-    g_notes.clear();
+    commands.clear();
     s.double_click(p.x, p.y);
     s.run_until_idle();
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 200), TBB_DOWN);
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(200), up(200), click(200)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(200), up(200), click(200)}));
 
     click_at(45, 10);
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 201), TBB_DOWN);
@@ -214,9 +204,9 @@ TEST_F(Toolbar, CheckAndGroupButtons) {
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 202), TBB_DOWN);
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 201), 0);
     // A down group button ignores a click.
-    g_notes.clear();
+    commands.clear();
     click_at(70, 10);
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(202), up(202)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(202), up(202)}));
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 202), TBB_DOWN);
     // By message too: 201 down releases 202.
     EXPECT_EQ(send(TBM_CHECKBUTTON, 201, 1), 1);
@@ -227,8 +217,8 @@ TEST_F(Toolbar, CheckAndGroupButtons) {
 TEST_F(Toolbar, DisabledAndAbandonedPressesSendNoCommand) {
     add({button(0, 300), button(1, 301, TBS_BUTTON, 0)});
     click_at(40, 10); // the disabled one
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(301), up(301)}));
-    g_notes.clear();
+    EXPECT_EQ(commands, (std::vector<Note>{down(301), up(301)}));
+    commands.clear();
     // Pressed, dragged off and released elsewhere: raised, no command.
     const POINT on = at(12, 10), off = at(12, 60);
     s.press(on.x, on.y);
@@ -243,7 +233,7 @@ TEST_F(Toolbar, DisabledAndAbandonedPressesSendNoCommand) {
     s.move(off.x, off.y);
     s.release(off.x, off.y);
     s.run_until_idle();
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(300), up(300)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(300), up(300)}));
     EXPECT_EQ(send(TBM_GETSTATE, 300), TBB_ENABLED);
     EXPECT_EQ(send(TBM_ENABLEBUTTON, 301, 1), 1);
     EXPECT_EQ(send(TBM_ISBUTTONENABLED, 301), TBB_ENABLED);

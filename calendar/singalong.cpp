@@ -107,6 +107,11 @@ std::string BandText(const words::View& v, size_t* litOffset, size_t* litLength)
     return text;
 }
 
+// Two lines and a margin.
+int BandHeight() {
+    return 2 * State.lineHeight + State.fullHeight / 2;
+}
+
 // Across the bottom of the window under it, two lines high.
 void Place() {
     GetClientRect(State.calendar, &State.under);
@@ -118,7 +123,7 @@ void Place() {
     const int height = State.under.bottom, least = 20 * dpi / 72;
     State.fullHeight = height / 16 > least ? height / 16 : least;
     State.lineHeight = State.fullHeight * 5 / 4;
-    const int bandHeight = 2 * State.lineHeight + State.fullHeight / 2;
+    const int bandHeight = BandHeight();
     MoveWindow(State.window, 0, height - bandHeight, State.under.right, bandHeight, FALSE);
     ChooseFont();
 }
@@ -313,6 +318,10 @@ void SingAlongCarol(HINSTANCE instance, WORD id) {
     if (loaded)
         FreeResource(loaded);
     SingAlongWords(std::move(found));
+}
+
+int LyricsBandHeight() {
+    return State.window ? BandHeight() : 0;
 }
 
 bool SingAlongOn() {

@@ -28,6 +28,9 @@ bool StartSingAlong(HINSTANCE instance, HWND calendar, DllBlock* block);
 // A band over the bottom of another program's window, always on: the MIDI
 // player's, for the words of the files it plays.
 bool StartLyricsBand(HINSTANCE instance, HWND parent, DllBlock* block);
+// The height the band takes at the bottom of its window, 0 without a band:
+// the player keeps its own lines above it.
+int LyricsBandHeight();
 // The words of the carol just started from the program's resources: none
 // for a carol without words.
 void SingAlongCarol(HINSTANCE instance, WORD id);

@@ -36,6 +36,10 @@ constexpr char kClass[] = "ZymPlayer";
 constexpr char kName[] = "MIDI Player";
 constexpr WORD kVersion = 1000;
 constexpr WORD kSlot = 1; // the port slot the player plays on
+// The window's lines of text: the first under the toolbar, one under the
+// other at this distance (scaled with the screen's density).
+constexpr int kFirstLine = 40;
+constexpr int kLineStep = 20;
 
 struct Player {
     HINSTANCE instance;
@@ -113,6 +117,23 @@ void song_changed(HWND hwnd) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// The window is made tall enough for its lines (a fourth when a note is
+// shown under the state line) and, under them, the words band, which
+// would cover them otherwise.
+void make_room(HWND hwnd) {
+    const int lines = g.status[0] ? 4 : 3;
+    const int wanted = kFirstLine + lines * ZYMLOGPIXELSY(kLineStep) + lyrics_band_height();
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (client.bottom >= wanted) {
+        return;
+    }
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    MoveWindow(hwnd, window.left, window.top, window.right - window.left,
+               window.bottom - window.top + wanted - client.bottom, FALSE);
+}
+
 void load(HWND hwnd, LPCSTR path) {
     PROCLOADMFF(g.app, hwnd, kName, path, 1);
     song_changed(hwnd);
@@ -124,8 +145,8 @@ void paint(HWND hwnd) {
     SetBkMode(dc, TRANSPARENT);
     const DllBlock* b = block();
     char line[300];
-    int y = 40;
-    const int step = ZYMLOGPIXELSY(20);
+    int y = kFirstLine;
+    const int step = ZYMLOGPIXELSY(kLineStep);
     if (g.songName[0]) {
         wsprintf(line, "Song: %s", g.songName);
         TextOut(dc, 12, y, line, lstrlen(line));
@@ -592,6 +613,7 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     read_directories();
     DragAcceptFiles(hwnd, TRUE);
     lyrics_start(instance, hwnd, block());
+    make_room(hwnd);
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);
 

@@ -26,6 +26,10 @@ void lyrics_start(HINSTANCE instance, HWND window, DllBlock* block) {
     StartLyricsBand(instance, window, block);
 }
 
+int lyrics_band_height() {
+    return LyricsBandHeight();
+}
+
 void lyrics_load(const char* path) {
     words::Words found;
     std::vector<uint8_t> bytes;

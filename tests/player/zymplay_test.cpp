@@ -73,6 +73,35 @@ protected:
         });
         return r;
     }
+    // The words band's window, null when there is none.
+    const WindowInfo* find_band(const std::vector<WindowInfo>& tree) {
+        for (const WindowInfo& w : tree) {
+            if (w.class_name == SINGALONG_CLASS) {
+                return &w;
+            }
+            if (const WindowInfo* c = find_band(w.children)) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+    // The lines the words band shows and, in lit, its lit syllable;
+    // "(hidden)" while it is not shown.
+    std::string words_band(std::string* lit) {
+        const std::vector<WindowInfo> tree = session().window_tree();
+        const WindowInfo* w = find_band(tree);
+        if (!w || !w->visible) {
+            return "(hidden)";
+        }
+        WORD offset = 0, length = 0;
+        session().run_task([&] {
+            offset = GetWindowWord(w->hwnd, SINGALONG_LIT_OFFSET);
+            length = GetWindowWord(w->hwnd, SINGALONG_LIT_LENGTH);
+            return 0;
+        });
+        *lit = w->text.substr(offset, length);
+        return w->text;
+    }
     int notes_on(size_t device, uint8_t channel) {
         int n = 0;
         for (const Bytes& m : shorts(*outputs[device])) {
@@ -509,30 +538,6 @@ TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
     for (const Box& b : close_boxes())
         ADD_FAILURE() << b.caption << ": " << b.text;
     ASSERT_EQ(block()->playing, 1);
-    auto band = [&](std::string* lit) {
-        const WindowInfo* w = nullptr;
-        std::vector<WindowInfo> tree = session().window_tree();
-        std::vector<const std::vector<WindowInfo>*> todo = {&tree};
-        while (!todo.empty() && !w) {
-            const auto* level = todo.back();
-            todo.pop_back();
-            for (const WindowInfo& i : *level) {
-                if (i.class_name == SINGALONG_CLASS)
-                    w = &i;
-                todo.push_back(&i.children);
-            }
-        }
-        if (!w || !w->visible)
-            return std::string("(hidden)");
-        WORD offset = 0, length = 0;
-        session().run_task([&] {
-            offset = GetWindowWord(w->hwnd, SINGALONG_LIT_OFFSET);
-            length = GetWindowWord(w->hwnd, SINGALONG_LIT_LENGTH);
-            return 0;
-        });
-        *lit = w->text.substr(offset, length);
-        return w->text;
-    };
     const struct {
         DWORD tick;
         const char* text;
@@ -547,7 +552,7 @@ TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
             advance_ms(10);
         advance_ms(SINGALONG_TIMER_MS + 10);
         std::string lit;
-        EXPECT_EQ(band(&lit), c.text) << c.tick;
+        EXPECT_EQ(words_band(&lit), c.text) << c.tick;
         EXPECT_EQ(lit, c.lit) << c.tick;
         if (c.tick == 1450) {
             EXPECT_TRUE(session().screenshot(screenshot_dir() + "/zymplay-lyrics.png"));
@@ -567,8 +572,58 @@ TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
     advance_ms(5000);
     EXPECT_EQ(block()->playing, 0);
     std::string lit;
-    EXPECT_EQ(band(&lit), "(hidden)");
+    EXPECT_EQ(words_band(&lit), "(hidden)");
     post(player, WM_CLOSE);
+}
+
+// The words band lies under the player's lines: the song, its length, the
+// state line and the note under it all stay in sight while words show, at
+// either screen density.
+TEST_F(Zymplay, TheWordsBandLeavesEveryLineOfThePlayerInSight) {
+    const std::string kar = write_song("deck.mid", karaoke());
+    for (const char* dpi : {"96", "120"}) {
+        SCOPED_TRACE(dpi);
+        session().run_task([&] { return WriteProfileString("Desktop", "LogPixels", dpi); });
+        const HWND player = start_player(kar);
+        ASSERT_TRUE(player);
+        ASSERT_EQ(block()->playing, 1);
+        advance_ms(SINGALONG_TIMER_MS + 10);
+        std::string lit;
+        ASSERT_EQ(words_band(&lit), "Deck the hall\nFa la");
+        const std::vector<WindowInfo> tree = session().window_tree();
+        const RECT band = find_band(tree)->rect;
+        const RECT toolbar = find_in(tree, ZYM_TOOLBAR_CLASS)->rect;
+        RECT client{};
+        POINT origin{0, 0};
+        session().run_task([&] {
+            GetClientRect(player, &client);
+            ClientToScreen(player, &origin);
+            return 0;
+        });
+        EXPECT_EQ(band.bottom, origin.y + client.bottom) << "the band lies along the bottom";
+        // The rows below the toolbar (down to `below`) with text in them.
+        auto text_rows = [&](int below) {
+            const uint32_t paper = session().pixel(origin.x + client.right - 2, toolbar.bottom + 2);
+            std::vector<int> rows;
+            for (int y = toolbar.bottom + 1; y < below; ++y) {
+                for (int x = origin.x; x < origin.x + client.right; ++x) {
+                    if (session().pixel(x, y) != paper) {
+                        rows.push_back(y);
+                        break;
+                    }
+                }
+            }
+            return rows;
+        };
+        EXPECT_FALSE(text_rows(band.top).empty());
+        post(player, WM_COMMAND, IDM_PLAYER_STOP);
+        advance_ms(SINGALONG_TIMER_MS + 10);
+        ASSERT_EQ(words_band(&lit), "(hidden)");
+        const std::vector<int> alone = text_rows(origin.y + client.bottom);
+        ASSERT_GE(alone.size(), 3u * 8) << "three lines of text at least";
+        EXPECT_LT(alone.back(), band.top) << "the band covered text down to " << alone.back();
+        post(player, WM_CLOSE);
+    }
 }
 
 } // namespace

@@ -122,7 +122,9 @@ void song_changed(HWND hwnd) {
 // would cover them otherwise.
 void make_room(HWND hwnd) {
     const int lines = g.status[0] ? 4 : 3;
-    const int wanted = kFirstLine + lines * ZYMLOGPIXELSY(kLineStep) + lyrics_band_height();
+    // Half a line's room between the last line and the band.
+    const int step = ZYMLOGPIXELSY(kLineStep);
+    const int wanted = kFirstLine + lines * step + step / 2 + lyrics_band_height();
     RECT client;
     GetClientRect(hwnd, &client);
     if (client.bottom >= wanted) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace core_test {
@@ -48,6 +49,28 @@ inline std::vector<uint8_t> notes_track(int notes, uint8_t channel, uint8_t firs
 // A tempo track and a track of notes.
 inline std::vector<uint8_t> song(int notes, uint8_t channel, uint8_t first_key) {
     return smf({tempo_track(), notes_track(notes, channel, first_key)});
+}
+
+// A karaoke file of our own: a tempo track, a words track with its @
+// headers and syllables as text events ('/' a new line, '\' a new verse),
+// and the tune, a quarter note (480 ticks) to each syllable.
+inline std::vector<uint8_t> karaoke() {
+    auto text = [](std::vector<uint8_t>& t, uint8_t delta_hi, uint8_t delta_lo,
+                   const std::string& s) {
+        if (delta_hi)
+            t.push_back(delta_hi);
+        t.insert(t.end(), {delta_lo, 0xFF, 0x01, static_cast<uint8_t>(s.size())});
+        t.insert(t.end(), s.begin(), s.end());
+    };
+    std::vector<uint8_t> words;
+    text(words, 0, 0, "@KMIDI KARAOKE FILE");
+    text(words, 0, 0, "@TDeck the Hall");
+    text(words, 0, 0, "@IWords: traditional");
+    const char* syllables[] = {"\\Deck", " the", " hall", "/Fa", " la", "\\Tis", " the", " sea"};
+    for (int i = 0; i < 8; ++i)
+        text(words, i ? 0x83 : 0, i ? 0x60 : 0, syllables[i]);
+    words.insert(words.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return smf({tempo_track(), words, notes_track(8, 0, 60)});
 }
 
 } // namespace core_test

@@ -32,14 +32,14 @@
 
 namespace {
 
-constexpr char kClass[] = "ZymPlayer";
-constexpr char kName[] = "MIDI Player";
-constexpr WORD kVersion = 1000;
-constexpr WORD kSlot = 1; // the port slot the player plays on
+constexpr char PLAYER_CLASS[] = "ZymPlayer";
+constexpr char PLAYER_NAME[] = "MIDI Player";
+constexpr WORD PLAYER_VERSION = 1000;
+constexpr WORD PLAYER_SLOT = 1; // the port slot the player plays on
 // The window's lines of text: the first under the toolbar, one under the
 // other at this distance (scaled with the screen's density).
-constexpr int kFirstLine = 40;
-constexpr int kLineStep = 20;
+constexpr int FIRST_LINE = 40;
+constexpr int LINE_STEP = 20;
 
 struct Player {
     HINSTANCE instance;
@@ -123,8 +123,8 @@ void song_changed(HWND hwnd) {
 void make_room(HWND hwnd) {
     const int lines = g.status[0] ? 4 : 3;
     // Half a line's room between the last line and the band.
-    const int step = ZYMLOGPIXELSY(kLineStep);
-    const int wanted = kFirstLine + lines * step + step / 2 + lyrics_band_height();
+    const int step = ZYMLOGPIXELSY(LINE_STEP);
+    const int wanted = FIRST_LINE + lines * step + step / 2 + lyrics_band_height();
     RECT client;
     GetClientRect(hwnd, &client);
     if (client.bottom >= wanted) {
@@ -137,7 +137,7 @@ void make_room(HWND hwnd) {
 }
 
 void load(HWND hwnd, LPCSTR path) {
-    PROCLOADMFF(g.app, hwnd, kName, path, 1);
+    PROCLOADMFF(g.app, hwnd, PLAYER_NAME, path, 1);
     song_changed(hwnd);
 }
 
@@ -147,8 +147,8 @@ void paint(HWND hwnd) {
     SetBkMode(dc, TRANSPARENT);
     const DllBlock* b = block();
     char line[300];
-    int y = kFirstLine;
-    const int step = ZYMLOGPIXELSY(kLineStep);
+    int y = FIRST_LINE;
+    const int step = ZYMLOGPIXELSY(LINE_STEP);
     if (g.songName[0]) {
         wsprintf(line, "Song: %s", g.songName);
         TextOut(dc, 12, y, line, lstrlen(line));
@@ -182,7 +182,7 @@ void paint(HWND hwnd) {
 // The framework's dialogs run with a procedure of the program's own that
 // hands every message on.
 BOOL CALLBACK sequence_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PROCSMOPDLGBOX(kName, g.app->hwndMain, g.app->hwndToolbar, g.app->helpFile, dialog,
+    return PROCSMOPDLGBOX(PLAYER_NAME, g.app->hwndMain, g.app->hwndToolbar, g.app->helpFile, dialog,
                           message, wParam, lParam, g.app, block());
 }
 
@@ -191,7 +191,7 @@ BOOL CALLBACK thru_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 BOOL CALLBACK slots_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    const BOOL result = PROCDS(g.app, kName, kSlot, dialog, message, wParam);
+    const BOOL result = PROCDS(g.app, PLAYER_NAME, PLAYER_SLOT, dialog, message, wParam);
     if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
         MODALDLGTERM(dialog, static_cast<int16_t>(wParam), g.app);
         return 1;
@@ -204,8 +204,8 @@ BOOL CALLBACK panic_proc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
 }
 
 BOOL CALLBACK about_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PROCABOUT(&g.about, kName, static_cast<int16_t>(kVersion), "Standard MIDI File player",
-                     0, g.app, dialog, message, wParam, lParam);
+    return PROCABOUT(&g.about, PLAYER_NAME, static_cast<int16_t>(PLAYER_VERSION),
+                     "Standard MIDI File player", 0, g.app, dialog, message, wParam, lParam);
 }
 
 // The directories the Open dialog starts in. Every one given must exist.
@@ -230,7 +230,7 @@ BOOL CALLBACK directories_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             char probe[300];
             wsprintf(probe, "%s/.", dir);
             if (dir[0] && OpenFile(probe, &of, OF_EXIST) == HFILE_ERROR) {
-                _DLLWRITEMSG(kName, g.instance, DLLMSG_ERROR, 1048);
+                _DLLWRITEMSG(PLAYER_NAME, g.instance, DLLMSG_ERROR, 1048);
                 return 1;
             }
         }
@@ -239,9 +239,9 @@ BOOL CALLBACK directories_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         if (g.midiDir[0]) {
             lstrcpy(g.directory, g.midiDir);
         }
-        ACCESSINIFILE(INIOP_WRITE_DIRS, nullptr, 0, kName, 0, nullptr, "MIDI", "SysEx", nullptr,
-                      g.midiDir, g.sysexDir, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      0, block(), nullptr);
+        ACCESSINIFILE(INIOP_WRITE_DIRS, nullptr, 0, PLAYER_NAME, 0, nullptr, "MIDI", "SysEx",
+                      nullptr, g.midiDir, g.sysexDir, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, 0, block(), nullptr);
         return MODALDLGTERM(dialog, IDOK, g.app);
     }
     if (message == WM_COMMAND && wParam == IDCANCEL) {
@@ -399,7 +399,7 @@ bool on_about(HWND hwnd) {
 // Rows by command number.
 using CommandRow = HandlerRow<bool (*)(HWND hwnd)>;
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow PLAYER_COMMANDS[] = {
     {IDM_EXIT, on_exit},
     {IDM_LOADMIDIFILE, on_load_file},
     {IDM_PLAYPAUSE, on_play_pause},
@@ -424,7 +424,7 @@ constexpr CommandRow kCommands[] = {
 };
 
 LRESULT on_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    const CommandRow* row = find_message(kCommands, wParam);
+    const CommandRow* row = find_message(PLAYER_COMMANDS, wParam);
     if (!row) {
         return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
     }
@@ -454,7 +454,7 @@ LRESULT on_song_done(HWND hwnd, WPARAM, LPARAM) {
 }
 
 LRESULT on_drop_files(HWND hwnd, WPARAM wParam, LPARAM) {
-    PROCDROPFILES(HDROP{static_cast<uint16_t>(wParam)}, g.app, hwnd, kName);
+    PROCDROPFILES(HDROP{static_cast<uint16_t>(wParam)}, g.app, hwnd, PLAYER_NAME);
     song_changed(hwnd);
     return 0;
 }
@@ -492,7 +492,7 @@ LRESULT on_destroy(HWND hwnd, WPARAM, LPARAM) {
     return 0;
 }
 
-constexpr MessageRow kPlayerMessages[] = {
+constexpr MessageRow PLAYER_MESSAGES[] = {
     {WM_COMMAND, on_command},     {WM_INITMENU, on_init_menu},   {WM_ACTIVATEAPP, on_activate_app},
     {ZYM_SONGDONE, on_song_done}, {WM_DROPFILES, on_drop_files}, {WM_RBUTTONUP, on_right_button_up},
     {WM_SIZE, on_size},           {WM_PAINT, on_paint},          {WM_CLOSE, on_close},
@@ -502,7 +502,7 @@ constexpr MessageRow kPlayerMessages[] = {
 // The framework's registered message, broadcast to every program.
 LRESULT on_broadcast(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (wParam == REGMSG_SEQCHANGED) {
-        GETAPPOUTSEQ(g.app, kSlot, kName);
+        GETAPPOUTSEQ(g.app, PLAYER_SLOT, PLAYER_NAME);
         UPDATEMENUANDTOOLBAR(UMT_TRANSPORT, 0, g.app);
         InvalidateRect(hwnd, nullptr, TRUE);
     } else if (wParam == REGMSG_LOCK) {
@@ -524,14 +524,14 @@ LRESULT CALLBACK player_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     if (message == block()->registeredMessage && message) {
         return on_broadcast(hwnd, wParam, lParam);
     }
-    if (const MessageRow* row = find_message(kPlayerMessages, message)) {
+    if (const MessageRow* row = find_message(PLAYER_MESSAGES, message)) {
         return row->handler(hwnd, wParam, lParam);
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 void read_directories() {
-    ACCESSINIFILE(INIOP_READ_DIRS, nullptr, 0, kName, 0, nullptr, "MIDI", "SysEx", nullptr,
+    ACCESSINIFILE(INIOP_READ_DIRS, nullptr, 0, PLAYER_NAME, 0, nullptr, "MIDI", "SysEx", nullptr,
                   g.midiDir, g.sysexDir, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                   block(), nullptr);
     lstrcpy(g.directory, g.midiDir);
@@ -554,7 +554,7 @@ void file_from(LPSTR cmd_line, char* path, int size) {
 }
 
 int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) {
-    if (GETDLLVER(DLL_VERSION, kName) != DLL_VERSION) {
+    if (GETDLLVER(DLL_VERSION, PLAYER_NAME) != DLL_VERSION) {
         return 0;
     }
     g = {};
@@ -574,7 +574,7 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
             MessageBox(HWND{},
                        block()->locked ? "Another MIDI program is busy; try again shortly."
                                        : "The MIDI framework could not start.",
-                       kName, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+                       PLAYER_NAME, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         }
         g.app = nullptr;
         GlobalUnlock(memory);
@@ -588,10 +588,11 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     wc.hIcon = LoadIcon(g.core, MAKEINTRESOURCE(ZYM_ICON));
     wc.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
     wc.hbrBackground = HBRUSH{static_cast<uint16_t>(COLOR_WINDOW + 1)};
-    wc.lpszClassName = kClass;
+    wc.lpszClassName = PLAYER_CLASS;
     RegisterClass(&wc);
-    HWND hwnd = CreateWindow(kClass, kName, WS_OVERLAPPEDWINDOW, 40, 40, ZYMLOGPIXELSX(520),
-                             ZYMLOGPIXELSY(200), HWND{}, HMENU{}, instance, nullptr);
+    HWND hwnd =
+        CreateWindow(PLAYER_CLASS, PLAYER_NAME, WS_OVERLAPPEDWINDOW, 40, 40, ZYMLOGPIXELSX(520),
+                     ZYMLOGPIXELSY(200), HWND{}, HMENU{}, instance, nullptr);
     if (!hwnd) {
         TERMDLL(HWND{}, HWND{});
         return 0;
@@ -605,7 +606,7 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     GetModuleFileName(instance, g.app->programDir, sizeof g.app->programDir);
     lstrcpy(g.app->helpFile, g.app->programDir);
     NEWEXT(g.app->helpFile, ".Hlp");
-    if (INITEDITOR(g.app, kSlot, kName) == 1030) {
+    if (INITEDITOR(g.app, PLAYER_SLOT, PLAYER_NAME) == 1030) {
         lstrcpy(g.status, "No MIDI input devices: MIDI Thru is not available.");
     }
     // The menu INITEDITOR completed is the window's menu bar, the toolbar
@@ -644,8 +645,8 @@ int PASCAL player_main(HINSTANCE instance, HINSTANCE, LPSTR cmd_line, int show) 
     return msg.wParam;
 }
 
-const char* const kImports[] = {"ZYMCORE"};
+const char* const IMPORTS[] = {"ZYMCORE"};
 
 } // namespace
 
-WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = player_main);
+WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = IMPORTS, .win_main = player_main);

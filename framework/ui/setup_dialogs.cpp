@@ -34,9 +34,9 @@ struct SequenceDialog {
 SequenceDialog g_sequence;
 
 // The port-slot dialog's choices, one per slot.
-WORD g_slotChoice[3];
+WORD g_slot_choice[3];
 
-constexpr int kNameSize = 32;
+constexpr int NAME_SIZE = 32;
 
 WORD notification(LPARAM lParam) {
     return win16::crack_command(0, lParam).code;
@@ -57,7 +57,7 @@ void restart(HWND dialog, DllBlock* block) {
     for (int i = 0; i < block->outputDeviceCount; ++i) {
         // The MIDI Mapper is counted as the last device.
         const bool mapper = block->mapperPresent && i == block->outputDeviceCount - 1;
-        char name[kNameSize];
+        char name[NAME_SIZE];
         GETPORTNAME(mapper ? PORT_DEVICE_MAPPER : static_cast<WORD>(i), name, 1);
         SendMessage(g_sequence.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }
@@ -98,8 +98,8 @@ BOOL apply_sequence(LPCSTR program, HWND toolbar, HWND dialog, AppBlock* app, Dl
     char text[sizeof block->outputSequence];
     text[0] = '\0';
     for (int i = 0; i < g_sequence.chosen; ++i) {
-        char name[kNameSize + 1];
-        GetDlgItemText(dialog, SEQ_NEW_LABEL + i, name, kNameSize + 1);
+        char name[NAME_SIZE + 1];
+        GetDlgItemText(dialog, SEQ_NEW_LABEL + i, name, NAME_SIZE + 1);
         char id[8];
         wsprintf(id, "%04i", static_cast<WORD>(STRCHKSUM(name)));
         std::strcat(text, id);
@@ -179,7 +179,7 @@ DialogAnswer on_init_sequence(const SequenceMessage& m) {
                                       PROOF_QUALITY, 0, "MS Sans Serif");
     g_sequence.list = GetDlgItem(m.dialog, SEQ_LIST);
     for (int i = 0; i < m.block->seqPortCount; ++i) {
-        char name[kNameSize];
+        char name[NAME_SIZE];
         device_name(m.block, i, name);
         SetDlgItemText(m.dialog, SEQ_OLD_LABEL + i, name);
         SendDlgItemMessage(m.dialog, SEQ_OLD_LABEL + i, WM_SETFONT,
@@ -224,7 +224,7 @@ BOOL on_cancel(const SequenceMessage& m) {
 // Rows by command (the message's wParam).
 using SequenceCommandRow = HandlerRow<BOOL (*)(const SequenceMessage&)>;
 
-constexpr SequenceCommandRow kSequenceCommands[] = {
+constexpr SequenceCommandRow SEQUENCE_COMMANDS[] = {
     {SEQ_RESTART, on_restart_button}, {SETUP_HELP, on_help}, {IDOK, on_ok}, {IDCANCEL, on_cancel}};
 
 DialogAnswer on_sequence_command(const SequenceMessage& m) {
@@ -234,7 +234,7 @@ DialogAnswer on_sequence_command(const SequenceMessage& m) {
         choose(m.dialog);
         return 1;
     }
-    if (const SequenceCommandRow* row = find_message(kSequenceCommands, m.wParam)) {
+    if (const SequenceCommandRow* row = find_message(SEQUENCE_COMMANDS, m.wParam)) {
         return row->handler(m);
     }
     return std::nullopt;
@@ -242,7 +242,7 @@ DialogAnswer on_sequence_command(const SequenceMessage& m) {
 
 using SequenceMessageRow = HandlerRow<DialogAnswer (*)(const SequenceMessage&)>;
 
-constexpr SequenceMessageRow kSequenceMessages[] = {{WM_INITDIALOG, on_init_sequence},
+constexpr SequenceMessageRow SEQUENCE_MESSAGES[] = {{WM_INITDIALOG, on_init_sequence},
                                                     {SMOPM_RESTART, on_restart},
                                                     {WM_NCDESTROY, on_sequence_destroyed},
                                                     {WM_COMMAND, on_sequence_command}};
@@ -252,7 +252,7 @@ constexpr SequenceMessageRow kSequenceMessages[] = {{WM_INITDIALOG, on_init_sequ
 extern "C" BOOL PROCSMOPDLGBOX(LPCSTR program, HWND hwndMain, HWND toolbar, LPCSTR helpFile,
                                HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                                AppBlock* app, DllBlock* block) {
-    if (const SequenceMessageRow* row = find_message(kSequenceMessages, message)) {
+    if (const SequenceMessageRow* row = find_message(SEQUENCE_MESSAGES, message)) {
         const DialogAnswer answer = row->handler(
             {program, hwndMain, toolbar, helpFile, dialog, message, wParam, lParam, app, block});
         if (answer) {
@@ -300,12 +300,12 @@ DialogAnswer on_init_thru(const SetupMessage& m) {
         }
     }
     for (int i = 0; i < block->inputDeviceCount && i <= 8; ++i) {
-        char name[kNameSize];
+        char name[NAME_SIZE];
         GETPORTNAME(static_cast<WORD>(i), name, 0);
         SetDlgItemText(m.dialog, THRU_INPUT_LABEL + i, name);
     }
     for (int i = 0; i < block->seqPortCount; ++i) {
-        char name[kNameSize];
+        char name[NAME_SIZE];
         device_name(block, i, name);
         SetDlgItemText(m.dialog, THRU_OUTPUT_LABEL + i, name);
     }
@@ -354,16 +354,16 @@ DialogAnswer on_thru_command(const SetupMessage& m) {
     return std::nullopt;
 }
 
-constexpr SetupRow kThruMessages[] = {{WM_INITDIALOG, on_init_thru}, {WM_COMMAND, on_thru_command}};
+constexpr SetupRow THRU_MESSAGES[] = {{WM_INITDIALOG, on_init_thru}, {WM_COMMAND, on_thru_command}};
 
 // The port-slot dialog's first radio button of each slot's column.
-constexpr int kSlotColumns[3] = {SLOT1_RADIO, SLOT2_RADIO, SLOT3_RADIO};
+constexpr int SLOT_COLUMNS[3] = {SLOT1_RADIO, SLOT2_RADIO, SLOT3_RADIO};
 
 DialogAnswer on_init_slots(const SetupMessage& m) {
     DllBlock* block = m.app->dllBlock;
     const int ports = block->seqPortCount;
     for (int i = ports; i <= 9; ++i) {
-        for (int column : kSlotColumns) {
+        for (int column : SLOT_COLUMNS) {
             if (HWND radio = GetDlgItem(m.dialog, column + i)) {
                 DestroyWindow(radio);
             }
@@ -371,28 +371,28 @@ DialogAnswer on_init_slots(const SetupMessage& m) {
     }
     for (int i = 0; i < ports; ++i) {
         if (block->portsOpen) {
-            char name[kNameSize];
+            char name[NAME_SIZE];
             device_name(block, i, name);
             SetDlgItemText(m.dialog, SLOT_LABEL + i, name);
         } else {
-            for (int column : kSlotColumns) {
+            for (int column : SLOT_COLUMNS) {
                 EnableWindow(GetDlgItem(m.dialog, column + i), FALSE);
             }
         }
     }
     for (WORD slot = 1; slot <= 3; ++slot) {
         if (slot == m.playSlot) {
-            g_slotChoice[slot - 1] = m.app->outSeqIndex;
+            g_slot_choice[slot - 1] = m.app->outSeqIndex;
         } else {
             const WORD id =
                 ACCESSINIFILE(INIOP_READ_SLOT_PORT, nullptr, 0, m.program, slot, nullptr, nullptr,
                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr, nullptr, 0, block, nullptr);
-            g_slotChoice[slot - 1] = FINDPORTARRAYSUBSCRIPT(block, id, 1);
+            g_slot_choice[slot - 1] = FINDPORTARRAYSUBSCRIPT(block, id, 1);
         }
         if (ports) {
-            CheckRadioButton(m.dialog, kSlotColumns[slot - 1], kSlotColumns[slot - 1] + ports - 1,
-                             kSlotColumns[slot - 1] + g_slotChoice[slot - 1]);
+            CheckRadioButton(m.dialog, SLOT_COLUMNS[slot - 1], SLOT_COLUMNS[slot - 1] + ports - 1,
+                             SLOT_COLUMNS[slot - 1] + g_slot_choice[slot - 1]);
         }
     }
     return std::nullopt;
@@ -409,15 +409,15 @@ DialogAnswer on_slots_command(const SetupMessage& m) {
     if (wParam == IDOK || wParam == IDCANCEL) {
         // Cancel writes the choices too; the client's procedure ends the
         // dialog afterwards.
-        WRITEAPPINIINFO(app, g_slotChoice[0], g_slotChoice[1], g_slotChoice[2], m.program);
+        WRITEAPPINIINFO(app, g_slot_choice[0], g_slot_choice[1], g_slot_choice[2], m.program);
     }
     for (int slot = 0; slot < 3; ++slot) {
-        const int first = kSlotColumns[slot];
+        const int first = SLOT_COLUMNS[slot];
         if (wParam >= first && wParam < first + 10 && wParam < first + ports) {
             CheckRadioButton(m.dialog, first, first + ports - 1, wParam);
-            g_slotChoice[slot] = static_cast<WORD>(wParam - first);
+            g_slot_choice[slot] = static_cast<WORD>(wParam - first);
             if (slot + 1 == m.playSlot) {
-                app->outSeqIndex = g_slotChoice[slot];
+                app->outSeqIndex = g_slot_choice[slot];
                 app->outSeqId = app->dllBlock->seqTracks[app->outSeqIndex].portId;
             }
         }
@@ -425,16 +425,16 @@ DialogAnswer on_slots_command(const SetupMessage& m) {
     return std::nullopt;
 }
 
-constexpr SetupRow kSlotMessages[] = {{WM_INITDIALOG, on_init_slots},
+constexpr SetupRow SLOT_MESSAGES[] = {{WM_INITDIALOG, on_init_slots},
                                       {WM_COMMAND, on_slots_command}};
 
 } // namespace
 
 extern "C" BOOL PROCSETUPTHRU(AppBlock* app, HWND dialog, UINT message, WPARAM wParam) {
-    return answer(kThruMessages, {app, nullptr, 0, dialog, message, wParam});
+    return answer(THRU_MESSAGES, {app, nullptr, 0, dialog, message, wParam});
 }
 
 extern "C" BOOL PROCDS(AppBlock* app, LPCSTR program, WORD playSlot, HWND dialog, UINT message,
                        WPARAM wParam) {
-    return answer(kSlotMessages, {app, program, playSlot, dialog, message, wParam});
+    return answer(SLOT_MESSAGES, {app, program, playSlot, dialog, message, wParam});
 }

@@ -209,43 +209,65 @@ BOOL CALLBACK about_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // The directories the Open dialog starts in. Every one given must exist.
+// Its handlers answer their message; the dialog toolbar answers the rest.
+using DialogRow = HandlerRow<BOOL (*)(HWND dialog, WPARAM wParam)>;
+
+BOOL on_init_directories(HWND dialog, WPARAM wParam) {
+    SetDlgItemText(dialog, 106, g.midiDir);
+    SetDlgItemText(dialog, 107, g.sysexDir);
+    // The player keeps two kinds of directory: the template's further rows
+    // (labels 103 to 105, fields 108 to 110) are not shown.
+    for (int id = 103; id <= 105; ++id) {
+        ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, id + 5), SW_HIDE);
+    }
+    return PROCDLGBOXTOOLBAR(g.app, dialog, WM_INITDIALOG, wParam);
+}
+
+BOOL on_directories_ok(HWND dialog, WPARAM) {
+    char midi[260], sysex[260];
+    GetDlgItemText(dialog, 106, midi, sizeof midi);
+    GetDlgItemText(dialog, 107, sysex, sizeof sysex);
+    OFSTRUCT of{};
+    for (const char* dir : {midi, sysex}) {
+        char probe[300];
+        wsprintf(probe, "%s/.", dir);
+        if (dir[0] && OpenFile(probe, &of, OF_EXIST) == HFILE_ERROR) {
+            _DLLWRITEMSG(PLAYER_NAME, g.instance, DLLMSG_ERROR, 1048);
+            return 1;
+        }
+    }
+    lstrcpy(g.midiDir, midi);
+    lstrcpy(g.sysexDir, sysex);
+    if (g.midiDir[0]) {
+        lstrcpy(g.directory, g.midiDir);
+    }
+    ACCESSINIFILE(INIOP_WRITE_DIRS, nullptr, 0, PLAYER_NAME, 0, nullptr, "MIDI", "SysEx", nullptr,
+                  g.midiDir, g.sysexDir, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                  block(), nullptr);
+    return MODALDLGTERM(dialog, IDOK, g.app);
+}
+
+BOOL on_directories_cancel(HWND dialog, WPARAM) {
+    return MODALDLGTERM(dialog, IDCANCEL, g.app);
+}
+
+constexpr DialogRow DIRECTORIES_COMMANDS[] = {{IDOK, on_directories_ok},
+                                              {IDCANCEL, on_directories_cancel}};
+
+BOOL on_directories_command(HWND dialog, WPARAM wParam) {
+    if (const DialogRow* row = find_message(DIRECTORIES_COMMANDS, wParam)) {
+        return row->handler(dialog, wParam);
+    }
+    return PROCDLGBOXTOOLBAR(g.app, dialog, WM_COMMAND, wParam);
+}
+
+constexpr DialogRow DIRECTORIES_MESSAGES[] = {{WM_INITDIALOG, on_init_directories},
+                                              {WM_COMMAND, on_directories_command}};
+
 BOOL CALLBACK directories_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) {
-        SetDlgItemText(dialog, 106, g.midiDir);
-        SetDlgItemText(dialog, 107, g.sysexDir);
-        // The player keeps two kinds of directory: the template's further
-        // rows (labels 103 to 105, fields 108 to 110) are not shown.
-        for (int id = 103; id <= 105; ++id) {
-            ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
-            ShowWindow(GetDlgItem(dialog, id + 5), SW_HIDE);
-        }
-        return PROCDLGBOXTOOLBAR(g.app, dialog, message, wParam);
-    }
-    if (message == WM_COMMAND && wParam == IDOK) {
-        char midi[260], sysex[260];
-        GetDlgItemText(dialog, 106, midi, sizeof midi);
-        GetDlgItemText(dialog, 107, sysex, sizeof sysex);
-        OFSTRUCT of{};
-        for (const char* dir : {midi, sysex}) {
-            char probe[300];
-            wsprintf(probe, "%s/.", dir);
-            if (dir[0] && OpenFile(probe, &of, OF_EXIST) == HFILE_ERROR) {
-                _DLLWRITEMSG(PLAYER_NAME, g.instance, DLLMSG_ERROR, 1048);
-                return 1;
-            }
-        }
-        lstrcpy(g.midiDir, midi);
-        lstrcpy(g.sysexDir, sysex);
-        if (g.midiDir[0]) {
-            lstrcpy(g.directory, g.midiDir);
-        }
-        ACCESSINIFILE(INIOP_WRITE_DIRS, nullptr, 0, PLAYER_NAME, 0, nullptr, "MIDI", "SysEx",
-                      nullptr, g.midiDir, g.sysexDir, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, 0, block(), nullptr);
-        return MODALDLGTERM(dialog, IDOK, g.app);
-    }
-    if (message == WM_COMMAND && wParam == IDCANCEL) {
-        return MODALDLGTERM(dialog, IDCANCEL, g.app);
+    if (const DialogRow* row = find_message(DIRECTORIES_MESSAGES, message)) {
+        return row->handler(dialog, wParam);
     }
     return PROCDLGBOXTOOLBAR(g.app, dialog, message, wParam);
 }

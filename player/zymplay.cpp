@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -224,15 +226,18 @@ BOOL on_init_directories(HWND dialog, WPARAM wParam) {
     return PROCDLGBOXTOOLBAR(g.app, dialog, WM_INITDIALOG, wParam);
 }
 
+// OpenFile opens files only, so a folder is looked up as one.
+bool is_folder(const char* path) {
+    std::error_code unreadable;
+    return std::filesystem::is_directory(path, unreadable);
+}
+
 BOOL on_directories_ok(HWND dialog, WPARAM) {
     char midi[260], sysex[260];
     GetDlgItemText(dialog, 106, midi, sizeof midi);
     GetDlgItemText(dialog, 107, sysex, sizeof sysex);
-    OFSTRUCT of{};
     for (const char* dir : {midi, sysex}) {
-        char probe[300];
-        wsprintf(probe, "%s/.", dir);
-        if (dir[0] && OpenFile(probe, &of, OF_EXIST) == HFILE_ERROR) {
+        if (dir[0] && !is_folder(dir)) {
             _DLLWRITEMSG(PLAYER_NAME, g.instance, DLLMSG_ERROR, 1048);
             return 1;
         }

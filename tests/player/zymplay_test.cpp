@@ -352,6 +352,65 @@ TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
     }
 }
 
+// Setup Directories keeps a folder that exists, in ZYMMIDI.INI and for the
+// Open dialog, and refuses one that does not with its message, the dialog
+// staying open for another try.
+TEST_F(Zymplay, SetupDirectoriesKeepsAFolderThatExistsAndRefusesOneThatDoesNot) {
+    const HWND player = start_player();
+    ASSERT_TRUE(player);
+    post(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES);
+    const HWND dialog = session().find("#32770", "Setup Directories");
+    ASSERT_TRUE(dialog);
+    auto ok_with = [&](HWND shown, const std::string& folder) {
+        session().run_task([&] {
+            SetDlgItemText(shown, 106, folder.c_str());
+            return 0;
+        });
+        session().key(VK_RETURN);
+        session().run_until_idle();
+    };
+    auto midi_folder = [&] {
+        char kept[260] = "";
+        session().run_task([&] {
+            return GetPrivateProfileString("MIDI Player", "DirMIDI", "", kept, sizeof kept,
+                                           ZYM_INI_FILE);
+        });
+        return std::string(kept);
+    };
+
+    ok_with(dialog, dir + "/missing");
+    std::vector<WindowInfo> tree = session().window_tree();
+    const WindowInfo* box = find_in(tree, "#32770", "MIDI Player");
+    ASSERT_TRUE(box) << "no message for a folder that does not exist";
+    bool said = false;
+    for (const WindowInfo& c : box->children) {
+        said |= c.text == "One or more invalid directories--try again";
+    }
+    EXPECT_TRUE(said);
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    EXPECT_TRUE(find_in(session().window_tree(), "#32770", "Setup Directories"));
+    EXPECT_EQ(midi_folder(), "");
+
+    ok_with(dialog, dir);
+    tree = session().window_tree();
+    EXPECT_FALSE(find_in(tree, "#32770", "MIDI Player")) << "an existing folder was refused";
+    EXPECT_FALSE(find_in(tree, "#32770", "Setup Directories"));
+    EXPECT_EQ(midi_folder(), dir);
+    // A file is no folder.
+    const std::string song_file = write_song("song.mid", song(2, 0, 60));
+    post(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES);
+    const HWND again = session().find("#32770", "Setup Directories");
+    ASSERT_TRUE(again);
+    ok_with(again, song_file);
+    EXPECT_TRUE(find_in(session().window_tree(), "#32770", "MIDI Player"));
+    session().key(VK_RETURN);
+    session().key(VK_ESCAPE);
+    session().run_until_idle();
+    EXPECT_EQ(midi_folder(), dir);
+    post(player, WM_CLOSE);
+}
+
 // The player's help file parses; its contents lead to every topic; the
 // framework's set-up dialogs find their topics by context number; it tells
 // of every menu item and key.

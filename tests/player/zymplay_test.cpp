@@ -65,14 +65,17 @@ protected:
         });
         session().run_until_idle();
     }
-    RECT window_rect(HWND window) {
+    // The window's rectangle as get gives it (GetWindowRect, GetClientRect).
+    template <typename Get> RECT rect_of(HWND window, Get get) {
         RECT r{};
         session().run_task([&] {
-            GetWindowRect(window, &r);
+            get(window, &r);
             return 0;
         });
         return r;
     }
+    RECT window_rect(HWND window) { return rect_of(window, GetWindowRect); }
+    RECT client_rect(HWND window) { return rect_of(window, GetClientRect); }
     // The words band's window, null when there is none.
     const WindowInfo* find_band(const std::vector<WindowInfo>& tree) {
         for (const WindowInfo& w : tree) {
@@ -101,6 +104,15 @@ protected:
         });
         *lit = w->text.substr(offset, length);
         return w->text;
+    }
+    // Where the window's client area begins on the screen.
+    POINT client_origin(HWND window) {
+        POINT p{0, 0};
+        session().run_task([&] {
+            ClientToScreen(window, &p);
+            return 0;
+        });
+        return p;
     }
     int notes_on(size_t device, uint8_t channel) {
         int n = 0;
@@ -300,13 +312,8 @@ TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
         session().run_task([&] { return WriteProfileString("Desktop", "LogPixels", dpi); });
         const HWND player = start_player();
         ASSERT_TRUE(player);
-        RECT client{};
-        POINT origin{0, 0};
-        session().run_task([&] {
-            GetClientRect(player, &client);
-            ClientToScreen(player, &origin);
-            return 0;
-        });
+        const RECT client = client_rect(player);
+        const POINT origin = client_origin(player);
         // Nothing of the text in the last 8 pixels of the window's width.
         const uint32_t paper = session().pixel(origin.x + client.right - 4, origin.y + 36);
         for (int y = 36; y < 120 && y < client.bottom; ++y) {
@@ -630,13 +637,8 @@ TEST_F(Zymplay, TheWordsBandLeavesEveryLineOfThePlayerInSight) {
         const std::vector<WindowInfo> tree = session().window_tree();
         const RECT band = find_band(tree)->rect;
         const RECT toolbar = find_in(tree, ZYM_TOOLBAR_CLASS)->rect;
-        RECT client{};
-        POINT origin{0, 0};
-        session().run_task([&] {
-            GetClientRect(player, &client);
-            ClientToScreen(player, &origin);
-            return 0;
-        });
+        const RECT client = client_rect(player);
+        const POINT origin = client_origin(player);
         EXPECT_EQ(band.bottom, origin.y + client.bottom) << "the band lies along the bottom";
         // The rows below the toolbar (down to `below`) with text in them.
         auto text_rows = [&](int below) {

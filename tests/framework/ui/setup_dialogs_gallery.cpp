@@ -17,6 +17,8 @@
 namespace {
 
 struct Gallery : core_test::SetupDialogs {
+    using SetupDialogs::SetUp;
+    using SetupDialogs::TearDown;
     void TestBody() override {}
     int shoot(const std::string& out) {
         std::filesystem::create_directories(out);
@@ -28,7 +30,6 @@ struct Gallery : core_test::SetupDialogs {
                 ++failed;
             }
         };
-        SetUp();
         boot();
         HTASK a = start_client("player");
         make_program(a, first, "Player");
@@ -44,7 +45,6 @@ struct Gallery : core_test::SetupDialogs {
             session().key(VK_RETURN);
             session().run_until_idle();
         }
-        TearDown();
         return failed;
     }
 };
@@ -53,5 +53,8 @@ struct Gallery : core_test::SetupDialogs {
 
 int main(int argc, char** argv) {
     Gallery g;
-    return g.shoot(argc > 1 ? argv[1] : screenshot_dir()) ? 1 : 0;
+    g.SetUp();
+    const int failed = g.shoot(argc > 1 ? argv[1] : screenshot_dir());
+    g.TearDown();
+    return failed ? 1 : 0;
 }

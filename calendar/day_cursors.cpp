@@ -9,35 +9,35 @@ int16_t CursorDay = NO_CURSOR_DAY;
 
 namespace {
 
-HCURSOR DayCursors[DAY_COUNT];
+HCURSOR g_day_cursors[DAY_COUNT];
 
 } // namespace
 
-bool LoadDayCursors(HINSTANCE instance) {
+bool load_day_cursors(HINSTANCE instance) {
     for (int16_t day = 0; day < DAY_COUNT; ++day) {
-        DayCursors[day] = LoadCursor(instance, MAKEINTRESOURCE(CURSOR_FIRST_DAY + day));
-        if (!DayCursors[day])
+        g_day_cursors[day] = LoadCursor(instance, MAKEINTRESOURCE(CURSOR_FIRST_DAY + day));
+        if (!g_day_cursors[day])
             return false;
     }
     return true;
 }
 
-void ShowDayCursor(int16_t index) {
+void show_day_cursor(int16_t index) {
     if (index < 0 || index >= DAY_COUNT || index == CursorDay)
         return;
     CursorDay = index;
-    SetCursor(DayCursors[index]);
+    SetCursor(g_day_cursors[index]);
 }
 
-void ForgetDayCursor() {
+void forget_day_cursor() {
     CursorDay = NO_CURSOR_DAY;
     SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
 }
 
-void DestroyDayCursors() {
+void destroy_day_cursors() {
     // Never destroy the cursor the screen shows.
     SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
-    for (HCURSOR& cursor : DayCursors) {
+    for (HCURSOR& cursor : g_day_cursors) {
         if (cursor)
             DestroyCursor(cursor);
         cursor = HCURSOR();

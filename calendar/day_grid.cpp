@@ -2,7 +2,7 @@
 
 #include <win16/kernel.h>
 
-int16_t DayFromScreenPoint(int16_t x, int16_t y, int16_t width, int16_t height) {
+int16_t day_from_screen_point(int16_t x, int16_t y, int16_t width, int16_t height) {
     // Truncating toward zero would put the points just left of or above the
     // screen into its first column or row; they belong to no day.
     if (x < 0 || y < 0 || x >= width || y >= height)
@@ -15,7 +15,7 @@ int16_t DayFromScreenPoint(int16_t x, int16_t y, int16_t width, int16_t height) 
     return static_cast<int16_t>(GRID_COLUMNS * row + column);
 }
 
-DayCell DayCellOf(int16_t index, int16_t width, int16_t height) {
+DayCell day_cell_of(int16_t index, int16_t width, int16_t height) {
     // Column c holds the x with c <= 5x/width < c + 1: from the first x at
     // or above c * width / 5.
     auto edge = [](int32_t k, int32_t size, int32_t parts) {
@@ -26,7 +26,7 @@ DayCell DayCellOf(int16_t index, int16_t width, int16_t height) {
                    edge(column + 1, width, GRID_COLUMNS), edge(row + 1, height, GRID_ROWS)};
 }
 
-int LoadDayVerse(HINSTANCE instance, int16_t verseBase, int16_t index, char* verse, char* rest) {
+int load_day_verse(HINSTANCE instance, int16_t verseBase, int16_t index, char* verse, char* rest) {
     verse[0] = rest[0] = '\0';
     if (index < 0 || index >= DAY_COUNT)
         return 0;
@@ -40,6 +40,6 @@ int LoadDayVerse(HINSTANCE instance, int16_t verseBase, int16_t index, char* ver
     return lstrlen(verse);
 }
 
-void FormatDayCaption(int16_t index, char* caption) {
+void format_day_caption(int16_t index, char* caption) {
     wsprintf(caption, "December %i, %i", int(index + 1), int(CALENDAR_YEAR));
 }

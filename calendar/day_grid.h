@@ -25,22 +25,22 @@ constexpr int16_t CALENDAR_YEAR = 1995;
 
 // Day index (0..24) of the cell under the screen point x, y on a screen of
 // width x height pixels, or NO_DAY when the point is off that screen.
-int16_t DayFromScreenPoint(int16_t x, int16_t y, int16_t width, int16_t height);
+int16_t day_from_screen_point(int16_t x, int16_t y, int16_t width, int16_t height);
 
 // The cell of day `index` (0..24) on a screen of width x height pixels:
-// exactly the points DayFromScreenPoint gives that day, right and bottom
+// exactly the points day_from_screen_point gives that day, right and bottom
 // exclusive.
 struct DayCell {
     int16_t left, top, right, bottom;
 };
-DayCell DayCellOf(int16_t index, int16_t width, int16_t height);
+DayCell day_cell_of(int16_t index, int16_t width, int16_t height);
 
 // The verse of day `index` in the translation starting at `verseBase`:
 // its first string, then its continuation if there is one. Both buffers
 // hold VERSE_BUFFER characters; the verse ends up in `verse`, `rest` is
 // working space. Returns the verse's length (0 for an index that is no
 // day).
-int LoadDayVerse(HINSTANCE instance, int16_t verseBase, int16_t index, char* verse, char* rest);
+int load_day_verse(HINSTANCE instance, int16_t verseBase, int16_t index, char* verse, char* rest);
 
 // "December <day>, 1995" into a buffer of CAPTION_BUFFER characters.
-void FormatDayCaption(int16_t index, char* caption);
+void format_day_caption(int16_t index, char* caption);

@@ -1,6 +1,7 @@
 #include "calendar/singalong.h"
 
 #include "framework/engine/core.h"
+#include "framework/engine/message_table.h"
 #include "ports/zymport.h"
 
 #include <win16/gdi.h>
@@ -38,59 +39,59 @@ struct Band {
     bool timing;    // its timer runs
 };
 
-Band State;
+Band g_band;
 
 // The band looks at the song's position on a timer only while it is on and
 // has words to follow: a calendar without Sing Along wakes for nothing.
-void KeepTimer() {
-    const bool wanted = State.window && State.on && !State.words.syllables.empty();
-    if (wanted && !State.timing)
-        SetTimer(State.window, BAND_TIMER, SINGALONG_TIMER_MS, nullptr);
-    else if (!wanted && State.timing && State.window)
-        KillTimer(State.window, BAND_TIMER);
-    State.timing = wanted;
+void keep_timer() {
+    const bool wanted = g_band.window && g_band.on && !g_band.words.syllables.empty();
+    if (wanted && !g_band.timing)
+        SetTimer(g_band.window, BAND_TIMER, SINGALONG_TIMER_MS, nullptr);
+    else if (!wanted && g_band.timing && g_band.window)
+        KillTimer(g_band.window, BAND_TIMER);
+    g_band.timing = wanted;
 }
 
-void ChooseFont() {
-    if (State.font)
-        DeleteObject(State.font);
+void choose_font() {
+    if (g_band.font)
+        DeleteObject(g_band.font);
     RECT r;
-    GetClientRect(State.window, &r);
-    int height = State.fullHeight;
+    GetClientRect(g_band.window, &r);
+    int height = g_band.fullHeight;
     // The longest line must fit the width: the font shrinks to it.
-    HDC dc = GetDC(State.window);
+    HDC dc = GetDC(g_band.window);
     HFONT probe =
         CreateFont(-height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, BAND_FACE);
     HGDIOBJ old = SelectObject(dc, probe);
     int widest = 0;
-    const int n = int(State.words.syllables.size());
-    for (int first = 0; first < n; first = words::line_end(State.words, first)) {
+    const int n = int(g_band.words.syllables.size());
+    for (int first = 0; first < n; first = words::line_end(g_band.words, first)) {
         const std::string text =
-            words::line_text(State.words, first, words::line_end(State.words, first));
+            words::line_text(g_band.words, first, words::line_end(g_band.words, first));
         SIZE size{};
         GetTextExtentPoint(dc, text.c_str(), int(text.size()), &size);
         widest = size.cx > widest ? int(size.cx) : widest;
     }
     SelectObject(dc, old);
     DeleteObject(probe);
-    ReleaseDC(State.window, dc);
+    ReleaseDC(g_band.window, dc);
     const int room = int(r.right) * 94 / 100;
     if (widest > room)
         height = height * room / widest;
-    State.font =
+    g_band.font =
         CreateFont(-height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, BAND_FACE);
 }
 
 // The window text: the first line shown, then the next one after a line
 // break; and where the lit syllable lies in it.
-std::string BandText(const words::View& v, size_t* litOffset, size_t* litLength) {
+std::string band_text(const words::View& v, size_t* litOffset, size_t* litLength) {
     *litOffset = *litLength = 0;
     if (v.line < 0)
         return {};
-    const int end = words::line_end(State.words, v.line);
+    const int end = words::line_end(g_band.words, v.line);
     std::string text;
     for (int i = v.line; i < end; ++i) {
-        std::string piece = State.words.syllables[size_t(i)].text;
+        std::string piece = g_band.words.syllables[size_t(i)].text;
         if (i == v.line && !piece.empty() && piece[0] == ' ')
             piece.erase(0, 1);
         if (i == v.lit) {
@@ -102,58 +103,64 @@ std::string BandText(const words::View& v, size_t* litOffset, size_t* litLength)
         text += piece;
     }
     if (v.next >= 0)
-        text += "\n" + words::line_text(State.words, v.next, words::line_end(State.words, v.next));
+        text +=
+            "\n" + words::line_text(g_band.words, v.next, words::line_end(g_band.words, v.next));
     return text;
 }
 
-// Across the bottom of the window under it, two lines high.
-void Place() {
-    GetClientRect(State.calendar, &State.under);
-    HDC dc = GetDC(State.window);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(State.window, dc);
-    // Large enough to read across a room: a sixteenth of the height, and
-    // never under 20 points.
-    const int height = State.under.bottom, least = 20 * dpi / 72;
-    State.fullHeight = height / 16 > least ? height / 16 : least;
-    State.lineHeight = State.fullHeight * 5 / 4;
-    const int bandHeight = 2 * State.lineHeight + State.fullHeight / 2;
-    MoveWindow(State.window, 0, height - bandHeight, State.under.right, bandHeight, FALSE);
-    ChooseFont();
+// Two lines and a margin.
+int band_height() {
+    return 2 * g_band.lineHeight + g_band.fullHeight / 2;
 }
 
-void Update() {
-    DllBlock* block = State.block;
+// Across the bottom of the window under it, two lines high.
+void place() {
+    GetClientRect(g_band.calendar, &g_band.under);
+    HDC dc = GetDC(g_band.window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(g_band.window, dc);
+    // Large enough to read across a room: a sixteenth of the height, and
+    // never under 20 points.
+    const int height = g_band.under.bottom, least = 20 * dpi / 72;
+    g_band.fullHeight = height / 16 > least ? height / 16 : least;
+    g_band.lineHeight = g_band.fullHeight * 5 / 4;
+    const int bandHeight = band_height();
+    MoveWindow(g_band.window, 0, height - bandHeight, g_band.under.right, bandHeight, FALSE);
+    choose_font();
+}
+
+void update() {
+    DllBlock* block = g_band.block;
     RECT now;
-    GetClientRect(State.calendar, &now);
-    if (now.right != State.under.right || now.bottom != State.under.bottom)
-        Place();
+    GetClientRect(g_band.calendar, &now);
+    if (now.right != g_band.under.right || now.bottom != g_band.under.bottom)
+        place();
     const bool playing = block->playing || block->paused;
     words::View view;
-    if (State.on && playing && block->playNotifyWindow == State.calendar && block->hSync &&
-        !State.words.syllables.empty())
-        view = words::view_at(State.words, block->hSync->position.load());
+    if (g_band.on && playing && block->playNotifyWindow == g_band.calendar && block->hSync &&
+        !g_band.words.syllables.empty())
+        view = words::view_at(g_band.words, block->hSync->position.load());
     const bool show = view.line >= 0;
-    if (show && !(view == State.shown && State.visible)) {
+    if (show && !(view == g_band.shown && g_band.visible)) {
         size_t offset = 0, length = 0;
-        SetWindowText(State.window, BandText(view, &offset, &length).c_str());
-        SetWindowWord(State.window, SINGALONG_LIT_OFFSET, WORD(offset));
-        SetWindowWord(State.window, SINGALONG_LIT_LENGTH, WORD(length));
-        InvalidateRect(State.window, nullptr, TRUE);
+        SetWindowText(g_band.window, band_text(view, &offset, &length).c_str());
+        SetWindowWord(g_band.window, SINGALONG_LIT_OFFSET, WORD(offset));
+        SetWindowWord(g_band.window, SINGALONG_LIT_LENGTH, WORD(length));
+        InvalidateRect(g_band.window, nullptr, TRUE);
     }
-    State.shown = view;
-    if (show != State.visible) {
-        ShowWindow(State.window, show ? SW_SHOWNA : SW_HIDE);
-        State.visible = show;
+    g_band.shown = view;
+    if (show != g_band.visible) {
+        ShowWindow(g_band.window, show ? SW_SHOWNA : SW_HIDE);
+        g_band.visible = show;
         if (!show) {
-            SetWindowText(State.window, "");
-            SetWindowWord(State.window, SINGALONG_LIT_LENGTH, 0);
+            SetWindowText(g_band.window, "");
+            SetWindowWord(g_band.window, SINGALONG_LIT_LENGTH, 0);
         }
     }
 }
 
-void PaintLine(HDC dc, int width, int y, const std::string& text, size_t litOffset,
-               size_t litLength, COLORREF color) {
+void paint_line(HDC dc, int width, int y, const std::string& text, size_t litOffset,
+                size_t litLength, COLORREF color) {
     SIZE size{};
     GetTextExtentPoint(dc, text.c_str(), int(text.size()), &size);
     int x = (width - int(size.cx)) / 2;
@@ -169,7 +176,7 @@ void PaintLine(HDC dc, int width, int y, const std::string& text, size_t litOffs
     }
 }
 
-void Paint(HWND window) {
+void paint(HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     RECT r;
@@ -183,105 +190,124 @@ void Paint(HWND window) {
     DeleteObject(gold);
 
     size_t offset = 0, length = 0;
-    const std::string text = BandText(State.shown, &offset, &length);
+    const std::string text = band_text(g_band.shown, &offset, &length);
     const size_t br = text.find('\n');
-    HGDIOBJ old = SelectObject(dc, State.font);
+    HGDIOBJ old = SelectObject(dc, g_band.font);
     SetBkMode(dc, TRANSPARENT);
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
     const int gap = (int(r.bottom) - 2 * int(tm.tmHeight)) / 3;
     // The first line alone (between verses) stands where it will be sung.
-    PaintLine(dc, int(r.right), gap, text.substr(0, br), offset, length,
-              State.shown.lit >= 0 ? SUNG_COLOR : NEXT_COLOR);
+    paint_line(dc, int(r.right), gap, text.substr(0, br), offset, length,
+               g_band.shown.lit >= 0 ? SUNG_COLOR : NEXT_COLOR);
     if (br != std::string::npos)
-        PaintLine(dc, int(r.right), 2 * gap + int(tm.tmHeight), text.substr(br + 1), 0, 0,
-                  NEXT_COLOR);
+        paint_line(dc, int(r.right), 2 * gap + int(tm.tmHeight), text.substr(br + 1), 0, 0,
+                   NEXT_COLOR);
     SelectObject(dc, old);
     EndPaint(window, &ps);
 }
 
-LRESULT CALLBACK BandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_TIMER:
-        Update();
-        return 0;
-    case WM_PAINT:
-        Paint(window);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    // The days under the band are still the calendar's: the pointer and
-    // its clicks go on to it.
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-        POINT point = win16::crack_point(lParam);
-        ClientToScreen(window, &point);
-        ScreenToClient(State.calendar, &point);
-        return SendMessage(State.calendar, message, wParam, win16::point_lparam(point.x, point.y));
-    }
-    case WM_SETCURSOR:
-        return SendMessage(State.calendar, message, wParam, lParam);
-    case WM_DESTROY:
-        KillTimer(window, BAND_TIMER);
-        State.timing = false;
-        if (State.font)
-            DeleteObject(State.font);
-        State.font = HFONT();
-        State.window = HWND();
-        return 0;
-    default:
-        return DefWindowProc(window, message, wParam, lParam);
-    }
+LRESULT on_band_timer(HWND, WPARAM, LPARAM) {
+    update();
+    return 0;
+}
+
+LRESULT on_band_paint(HWND window, WPARAM, LPARAM) {
+    paint(window);
+    return 0;
+}
+
+LRESULT on_band_erase(HWND, WPARAM, LPARAM) {
+    return 1;
+}
+
+// The days under the band are still the calendar's: the pointer and its
+// clicks go on to it.
+template <UINT Message> LRESULT on_band_mouse(HWND window, WPARAM wParam, LPARAM lParam) {
+    POINT point = win16::crack_point(lParam);
+    ClientToScreen(window, &point);
+    ScreenToClient(g_band.calendar, &point);
+    return SendMessage(g_band.calendar, Message, wParam, win16::point_lparam(point.x, point.y));
+}
+
+LRESULT on_band_set_cursor(HWND, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(g_band.calendar, WM_SETCURSOR, wParam, lParam);
+}
+
+LRESULT on_band_destroy(HWND window, WPARAM, LPARAM) {
+    KillTimer(window, BAND_TIMER);
+    g_band.timing = false;
+    if (g_band.font)
+        DeleteObject(g_band.font);
+    g_band.font = HFONT();
+    g_band.window = HWND();
+    return 0;
+}
+
+const MessageRow BAND_MESSAGES[] = {
+    {WM_TIMER, on_band_timer},
+    {WM_PAINT, on_band_paint},
+    {WM_ERASEBKGND, on_band_erase},
+    {WM_MOUSEMOVE, on_band_mouse<WM_MOUSEMOVE>},
+    {WM_LBUTTONDOWN, on_band_mouse<WM_LBUTTONDOWN>},
+    {WM_RBUTTONDOWN, on_band_mouse<WM_RBUTTONDOWN>},
+    {WM_SETCURSOR, on_band_set_cursor},
+    {WM_DESTROY, on_band_destroy},
+};
+
+LRESULT CALLBACK band_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const MessageRow* row = find_message(BAND_MESSAGES, message))
+        return row->handler(window, wParam, lParam);
+    return DefWindowProc(window, message, wParam, lParam);
 }
 
 } // namespace
 
 namespace {
 
-bool StartBand(HINSTANCE instance, HWND parent, DllBlock* block, bool on) {
-    State = Band{};
-    State.calendar = parent;
-    State.block = block;
-    State.on = on;
+bool start_band(HINSTANCE instance, HWND parent, DllBlock* block, bool on) {
+    g_band = Band{};
+    g_band.calendar = parent;
+    g_band.block = block;
+    g_band.on = on;
     WNDCLASS wc{};
-    wc.lpfnWndProc = BandProc;
+    wc.lpfnWndProc = band_proc;
     wc.cbWndExtra = 4;
     wc.hInstance = instance;
     wc.lpszClassName = SINGALONG_CLASS;
     RegisterClass(&wc);
-    State.window =
+    g_band.window =
         CreateWindow(SINGALONG_CLASS, "", WS_CHILD, 0, 0, 1, 1, parent, HMENU(), instance, nullptr);
-    if (!State.window)
+    if (!g_band.window)
         return false;
-    Place();
-    KeepTimer();
+    place();
+    keep_timer();
     return true;
 }
 
 } // namespace
 
-bool StartSingAlong(HINSTANCE instance, HWND calendar, DllBlock* block) {
-    return StartBand(
+bool start_sing_along(HINSTANCE instance, HWND calendar, DllBlock* block) {
+    return start_band(
         instance, calendar, block,
         GetPrivateProfileInt(SINGALONG_INI_SECTION, SINGALONG_INI_KEY, 0, ZYM_INI_FILE) != 0);
 }
 
-bool StartLyricsBand(HINSTANCE instance, HWND parent, DllBlock* block) {
-    return StartBand(instance, parent, block, true);
+bool start_lyrics_band(HINSTANCE instance, HWND parent, DllBlock* block) {
+    return start_band(instance, parent, block, true);
 }
 
-void SingAlongWords(words::Words words) {
-    State.words = std::move(words);
-    State.shown = words::View{};
-    KeepTimer();
-    if (State.window) {
-        ChooseFont();
-        Update();
+void sing_along_words(words::Words words) {
+    g_band.words = std::move(words);
+    g_band.shown = words::View{};
+    keep_timer();
+    if (g_band.window) {
+        choose_font();
+        update();
     }
 }
 
-void SingAlongCarol(HINSTANCE instance, WORD id) {
+void sing_along_carol(HINSTANCE instance, WORD id) {
     words::Words found;
     HRSRC resource =
         FindResource(instance, MAKEINTRESOURCE(id), MAKEINTRESOURCE(words::WORDS_RESOURCE_TYPE));
@@ -292,19 +318,23 @@ void SingAlongCarol(HINSTANCE instance, WORD id) {
         found = words::Words{};
     if (loaded)
         FreeResource(loaded);
-    SingAlongWords(std::move(found));
+    sing_along_words(std::move(found));
 }
 
-bool SingAlongOn() {
-    return State.on;
+int sing_along_band_height() {
+    return g_band.window ? band_height() : 0;
 }
 
-LRESULT OnSingAlong(HWND, UINT, WPARAM, LPARAM) {
-    State.on = !State.on;
-    WritePrivateProfileString(SINGALONG_INI_SECTION, SINGALONG_INI_KEY, State.on ? "1" : "0",
+bool sing_along_on() {
+    return g_band.on;
+}
+
+LRESULT on_sing_along(HWND, UINT, WPARAM, LPARAM) {
+    g_band.on = !g_band.on;
+    WritePrivateProfileString(SINGALONG_INI_SECTION, SINGALONG_INI_KEY, g_band.on ? "1" : "0",
                               ZYM_INI_FILE);
-    KeepTimer();
-    if (State.window)
-        Update();
+    keep_timer();
+    if (g_band.window)
+        update();
     return 1;
 }

@@ -24,15 +24,18 @@ constexpr UINT SINGALONG_TIMER_MS = 50;
 // Reads the choice, registers the class and makes the (hidden) band over
 // the bottom of the calendar window. Refused only if the window cannot be
 // made, and then the calendar plays on without it.
-bool StartSingAlong(HINSTANCE instance, HWND calendar, DllBlock* block);
+bool start_sing_along(HINSTANCE instance, HWND calendar, DllBlock* block);
 // A band over the bottom of another program's window, always on: the MIDI
 // player's, for the words of the files it plays.
-bool StartLyricsBand(HINSTANCE instance, HWND parent, DllBlock* block);
+bool start_lyrics_band(HINSTANCE instance, HWND parent, DllBlock* block);
+// The height the band takes at the bottom of its window, 0 without a band:
+// the player keeps its own lines above it.
+int sing_along_band_height();
 // The words of the carol just started from the program's resources: none
 // for a carol without words.
-void SingAlongCarol(HINSTANCE instance, WORD id);
+void sing_along_carol(HINSTANCE instance, WORD id);
 // The words of the song just loaded; none for a song without words.
-void SingAlongWords(words::Words words);
-bool SingAlongOn();
+void sing_along_words(words::Words words);
+bool sing_along_on();
 // The menu command: turns the band on or off and writes the choice.
-LRESULT OnSingAlong(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT on_sing_along(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,6 +9,7 @@
 
 #include "carol_counts.h"
 #include "framework/engine/core.h"
+#include "framework/engine/message_table.h"
 #include "framework/engine/mff.h"
 #include "framework/engine/panic.h"
 #include "framework/engine/player.h"
@@ -105,7 +106,7 @@ struct Calendar {
 };
 Calendar g;
 
-DllBlock* Dll() {
+DllBlock* dll() {
     return g.app->dllBlock;
 }
 
@@ -120,13 +121,13 @@ void PlayCarol(WORD id, DWORD count) {
     // With no ports in the sequence outSeqIndex is still 0, the first of
     // the ten tracks that always exist.
     const WORD position = g.app->outSeqIndex < SEQ_MAX_PORTS ? g.app->outSeqIndex : 0;
-    SeqTrack& track = Dll()->seqTracks[position];
+    SeqTrack& track = dll()->seqTracks[position];
     track.pendingEvents = g.carolData;
     track.pendingCount = count;
-    Dll()->resolution = CAROL_RESOLUTION;
+    dll()->resolution = CAROL_RESOLUTION;
     PROCGOODMFF(g.app);
-    MFFPLAY(Dll(), g.app->hwndMain, 0, 0);
-    SingAlongCarol(g.instance, id);
+    MFFPLAY(dll(), g.app->hwndMain, 0, 0);
+    sing_along_carol(g.instance, id);
 }
 
 void PlayRandomCarol() {
@@ -135,7 +136,7 @@ void PlayRandomCarol() {
 }
 
 void RebuildCarolPortMenu() {
-    CREATEOUTPORTMENU(Dll(), &g.carolPortMenu, g.app->hMenu, CMD_CAROL_PORT_MENU,
+    CREATEOUTPORTMENU(dll(), &g.carolPortMenu, g.app->hMenu, CMD_CAROL_PORT_MENU,
                       CMD_FIRST_CAROL_PORT, g.app->outSeqIndex);
 }
 
@@ -151,33 +152,33 @@ void SetChristmasColors(bool on);
 
 // The pointer position of a mouse message, in screen coordinates: x in the
 // low word, y in the high word, both signed, relative to the window.
-POINT ScreenPointOf(HWND window, LPARAM lParam) {
+POINT screen_point_of(HWND window, LPARAM lParam) {
     POINT point = win16::crack_point(lParam);
     ClientToScreen(window, &point);
     return point;
 }
 
 int16_t DayFromPoint(HWND window, LPARAM lParam) {
-    const POINT point = ScreenPointOf(window, lParam);
-    return DayFromScreenPoint(point.x, point.y, g.screenWidth, g.screenHeight);
+    const POINT point = screen_point_of(window, lParam);
+    return day_from_screen_point(point.x, point.y, g.screenWidth, g.screenHeight);
 }
 
-void DrawFocusFrame(HWND window);
+void draw_focus_frame(HWND window);
 
-LRESULT OnPaint(HWND window, UINT, WPARAM, LPARAM) {
+LRESULT on_paint(HWND window, UINT, WPARAM, LPARAM) {
     PAINTDIB(window, g.picture, g.picturePalette, PAINTDIB_STRETCHED, g.screenWidth,
              g.screenHeight);
-    DrawFocusFrame(window);
+    draw_focus_frame(window);
     return 0;
 }
 
-LRESULT OnMouseMove(HWND window, UINT, WPARAM, LPARAM lParam) {
-    ShowDayCursor(DayFromPoint(window, lParam));
+LRESULT on_mouse_move(HWND window, UINT, WPARAM, LPARAM lParam) {
+    show_day_cursor(DayFromPoint(window, lParam));
     return 0;
 }
 
 // The day cursor stays: the class cursor is never put back.
-LRESULT OnSetCursor(HWND, UINT, WPARAM, LPARAM) {
+LRESULT on_set_cursor(HWND, UINT, WPARAM, LPARAM) {
     return 1;
 }
 
@@ -185,22 +186,22 @@ LRESULT OnSetCursor(HWND, UINT, WPARAM, LPARAM) {
 
 // The day the arrow keys are on, from day 1; its frame shows from the first
 // arrow key on, so that a mouse user never sees it.
-int16_t FocusDay = 0;
-bool FocusShown = false;
+int16_t g_focus_day = 0;
+bool g_focus_shown = false;
 
-RECT FocusCell() {
-    const DayCell cell = DayCellOf(FocusDay, g.screenWidth, g.screenHeight);
+RECT focus_cell() {
+    const DayCell cell = day_cell_of(g_focus_day, g.screenWidth, g.screenHeight);
     RECT r = {cell.left, cell.top, cell.right, cell.bottom};
     return r;
 }
 
 // A white and a black band inside the cell, so that the frame shows on any
 // part of the picture.
-void DrawFocusFrame(HWND window) {
-    if (!FocusShown)
+void draw_focus_frame(HWND window) {
+    if (!g_focus_shown)
         return;
     HDC dc = GetDC(window);
-    RECT r = FocusCell();
+    RECT r = focus_cell();
     for (COLORREF color : {WHITE, COLORREF(0)}) {
         HBRUSH brush = CreateSolidBrush(color);
         for (int i = 0; i < 2; ++i) {
@@ -212,94 +213,95 @@ void DrawFocusFrame(HWND window) {
     ReleaseDC(window, dc);
 }
 
-void OpenDay(HWND window, int16_t index);
+void open_day(HWND window, int16_t index);
 
-LRESULT OnKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    int16_t next = FocusDay;
+LRESULT on_key_down(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    int16_t next = g_focus_day;
     switch (wParam) {
     case VK_LEFT:
-        next = FocusDay > 0 ? int16_t(FocusDay - 1) : FocusDay;
+        next = g_focus_day > 0 ? int16_t(g_focus_day - 1) : g_focus_day;
         break;
     case VK_RIGHT:
-        next = FocusDay < DAY_COUNT - 1 ? int16_t(FocusDay + 1) : FocusDay;
+        next = g_focus_day < DAY_COUNT - 1 ? int16_t(g_focus_day + 1) : g_focus_day;
         break;
     case VK_UP:
-        next = FocusDay >= GRID_COLUMNS ? int16_t(FocusDay - GRID_COLUMNS) : FocusDay;
+        next = g_focus_day >= GRID_COLUMNS ? int16_t(g_focus_day - GRID_COLUMNS) : g_focus_day;
         break;
     case VK_DOWN:
-        next = FocusDay + GRID_COLUMNS < DAY_COUNT ? int16_t(FocusDay + GRID_COLUMNS) : FocusDay;
+        next = g_focus_day + GRID_COLUMNS < DAY_COUNT ? int16_t(g_focus_day + GRID_COLUMNS)
+                                                      : g_focus_day;
         break;
     case VK_RETURN:
     case VK_SPACE:
         // Before any arrow key there is no frame to say which day would
         // open: the key shows it first.
-        if (FocusShown) {
+        if (g_focus_shown) {
             MSG typed;
             PeekMessage(&typed, window, WM_CHAR, WM_CHAR, PM_REMOVE); // the key's character
-            OpenDay(window, FocusDay);
+            open_day(window, g_focus_day);
             return 0;
         }
         break;
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }
-    RECT old = FocusCell();
+    RECT old = focus_cell();
     InvalidateRect(window, &old, FALSE);
-    FocusDay = next;
-    FocusShown = true;
-    RECT now = FocusCell();
+    g_focus_day = next;
+    g_focus_shown = true;
+    RECT now = focus_cell();
     InvalidateRect(window, &now, FALSE);
     return 0;
 }
 
-LRESULT OnOpenDay(HWND window, UINT, WPARAM, LPARAM lParam) {
+LRESULT on_open_day(HWND window, UINT, WPARAM, LPARAM lParam) {
     // A point off the screen measured at start-up (the display changed
     // since) opens nothing and changes nothing.
     const int16_t index = DayFromPoint(window, lParam);
     if (index == NO_DAY)
         return 0;
     // The arrow keys go on from the day clicked.
-    if (FocusShown && index != FocusDay) {
-        RECT old = FocusCell();
+    if (g_focus_shown && index != g_focus_day) {
+        RECT old = focus_cell();
         InvalidateRect(window, &old, FALSE);
-        FocusDay = index;
-        RECT now = FocusCell();
+        g_focus_day = index;
+        RECT now = focus_cell();
         InvalidateRect(window, &now, FALSE);
     }
-    FocusDay = index;
-    OpenDay(window, index);
+    g_focus_day = index;
+    open_day(window, index);
     return 0;
 }
 
 // A day's verse and carol, as a click or Enter opens it.
-void OpenDay(HWND window, int16_t index) {
+void open_day(HWND window, int16_t index) {
     g.albumMode = 0;
-    LoadDayVerse(g.instance, g.verseBase, index, g.verseText, g.verseRest);
-    if (Dll()->portsOpen)
+    load_day_verse(g.instance, g.verseBase, index, g.verseText, g.verseRest);
+    if (dll()->portsOpen)
         PlayCarol(WORD(CAROL_FIRST_ID + index), DWORD(CarolEventCounts[index]));
-    FormatDayCaption(index, g.caption);
+    format_day_caption(index, g.caption);
     MessageBox(window, g.verseText, g.caption, MB_OK);
 }
 
-LRESULT OnPopupMenu(HWND window, UINT, WPARAM, LPARAM lParam) {
-    const POINT point = ScreenPointOf(window, lParam);
+LRESULT on_popup_menu(HWND window, UINT, WPARAM, LPARAM lParam) {
+    const POINT point = screen_point_of(window, lParam);
     TrackPopupMenu(g.popupMenu, 0, point.x, point.y, 0, window, nullptr);
     return 0;
 }
 
-LRESULT OnInitMenu(HWND, UINT, WPARAM, LPARAM) {
-    ForgetDayCursor();
-    const UINT enable = Dll()->portsOpen ? MF_ENABLED : MF_GRAYED;
+LRESULT on_init_menu(HWND, UINT, WPARAM, LPARAM) {
+    forget_day_cursor();
+    const UINT enable = dll()->portsOpen ? MF_ENABLED : MF_GRAYED;
     for (WORD id : {CMD_PANIC, CMD_CAROL_PORT_MENU, CMD_SEQUENCE_PORTS, CMD_PLAY_ALBUM})
         EnableMenuItem(g.app->hMenu, id, MF_BYCOMMAND | enable);
     CheckMenuItem(g.app->hMenu, CMD_PLAY_ALBUM, MF_BYCOMMAND | (g.albumMode ? MF_CHECKED : 0));
     CheckMenuItem(g.app->hMenu, CMD_CHRISTMAS_COLORS,
                   MF_BYCOMMAND | (g.christmasColors ? MF_CHECKED : 0));
-    CheckMenuItem(g.app->hMenu, CMD_SING_ALONG, MF_BYCOMMAND | (SingAlongOn() ? MF_CHECKED : 0));
+    CheckMenuItem(g.app->hMenu, CMD_SING_ALONG, MF_BYCOMMAND | (sing_along_on() ? MF_CHECKED : 0));
     return 0;
 }
 
-LRESULT OnSongDone(HWND, UINT, WPARAM, LPARAM) {
+LRESULT on_song_done(HWND, UINT, WPARAM, LPARAM) {
     if (g.albumMode)
         PlayRandomCarol();
     return 1;
@@ -307,7 +309,7 @@ LRESULT OnSongDone(HWND, UINT, WPARAM, LPARAM) {
 
 // WM_CLOSE, WM_QUERYENDSESSION and the Exit command. A Windows shut-down
 // only gets its yes: nothing is handed back and nothing written.
-LRESULT OnClose(HWND, UINT message, WPARAM, LPARAM) {
+LRESULT on_close(HWND, UINT message, WPARAM, LPARAM) {
     if (message == WM_QUERYENDSESSION)
         return 1;
     TERMDLL(g.app->hwndMain, g.app->hwndToolbar);
@@ -315,7 +317,7 @@ LRESULT OnClose(HWND, UINT message, WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT OnDestroy(HWND window, UINT, WPARAM, LPARAM) {
+LRESULT on_destroy(HWND window, UINT, WPARAM, LPARAM) {
     // The desktop gets its own colours back.
     if (g.christmasColors)
         SetChristmasColors(false);
@@ -324,17 +326,17 @@ LRESULT OnDestroy(HWND window, UINT, WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT OnPlayAlbum(HWND, UINT, WPARAM, LPARAM) {
+LRESULT on_play_album(HWND, UINT, WPARAM, LPARAM) {
     g.albumMode = 1;
     PlayRandomCarol();
     return 1;
 }
 
-LRESULT OnCarolPort(HWND, UINT, WPARAM wParam, LPARAM) {
+LRESULT on_carol_port(HWND, UINT, WPARAM wParam, LPARAM) {
     const WORD k = WORD(wParam - CMD_FIRST_CAROL_PORT);
     if (k == g.app->outSeqIndex)
         return 1;
-    MFFPAUSE(Dll());
+    MFFPAUSE(dll());
     CheckMenuItem(g.app->hMenu, CMD_FIRST_CAROL_PORT + g.app->outSeqIndex,
                   MF_BYCOMMAND | MF_UNCHECKED);
     g.app->outSeqIndex = k;
@@ -344,15 +346,15 @@ LRESULT OnCarolPort(HWND, UINT, WPARAM wParam, LPARAM) {
     return 1;
 }
 
-LRESULT OnHelp(HWND, UINT, WPARAM wParam, LPARAM) {
-    static const char kEmptyKey[] = "";
+LRESULT on_help(HWND, UINT, WPARAM wParam, LPARAM) {
+    static const char EMPTY_KEY[] = "";
     switch (wParam) {
     case CMD_HELP_CONTENTS:
         WinHelp(g.app->hwndMain, g.app->helpFile, HELP_INDEX, 0);
         break;
     case CMD_HELP_SEARCH:
         WinHelp(g.app->hwndMain, g.app->helpFile, HELP_PARTIALKEY,
-                reinterpret_cast<uintptr_t>(kEmptyKey));
+                reinterpret_cast<uintptr_t>(EMPTY_KEY));
         break;
     case CMD_HELP_ON_HELP:
         WinHelp(g.app->hwndMain, nullptr, HELP_HELPONHELP, 0);
@@ -371,7 +373,7 @@ void SetChristmasColors(bool on) {
     CTL3DCOLORCHANGE();
 }
 
-LRESULT OnChristmasColors(HWND, UINT, WPARAM, LPARAM) {
+LRESULT on_christmas_colors(HWND, UINT, WPARAM, LPARAM) {
     g.christmasColors = !g.christmasColors;
     SetChristmasColors(g.christmasColors);
     return 1;
@@ -379,86 +381,85 @@ LRESULT OnChristmasColors(HWND, UINT, WPARAM, LPARAM) {
 
 // While they are on, the Christmas colours hold only while the calendar is
 // the active program.
-LRESULT OnActivateApp(HWND, UINT, WPARAM wParam, LPARAM) {
+LRESULT on_activate_app(HWND, UINT, WPARAM wParam, LPARAM) {
     if (g.christmasColors)
         SetChristmasColors(wParam != 0);
     return 0;
 }
 
-BOOL CALLBACK SequenceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL CALLBACK sequence_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     return PROCSMOPDLGBOX(APP_NAME, g.app->hwndMain, g.app->hwndToolbar, g.app->helpFile, dialog,
-                          message, wParam, lParam, g.app, Dll());
+                          message, wParam, lParam, g.app, dll());
 }
 
-LRESULT OnSequencePorts(HWND, UINT, WPARAM, LPARAM) {
-    LOCKTHEDLL(Dll(), 1);
-    DialogBox(Dll()->hInstance, MAKEINTRESOURCE(SEQUENCE_DIALOG), g.app->hwndMain, SequenceProc);
+LRESULT on_sequence_ports(HWND, UINT, WPARAM, LPARAM) {
+    LOCKTHEDLL(dll(), 1);
+    DialogBox(dll()->hInstance, MAKEINTRESOURCE(SEQUENCE_DIALOG), g.app->hwndMain, sequence_proc);
     // The sequence may have changed: its first port carries the carols.
     g.albumMode = 0;
     g.app->outSeqIndex = 0;
     g.portChosen = true;
     RebuildCarolPortMenu();
-    LOCKTHEDLL(Dll(), 0);
+    LOCKTHEDLL(dll(), 0);
     return 0;
 }
 
-BOOL CALLBACK PanicProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+BOOL CALLBACK panic_proc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     return BOOL(
         PROCPANICDLGBOX(&g.panicWords[0], &g.panicWords[1], dialog, message, lParam, g.app));
 }
 
-LRESULT OnPanic(HWND, UINT, WPARAM, LPARAM) {
+LRESULT on_panic(HWND, UINT, WPARAM, LPARAM) {
     CursorDay = NO_CURSOR_DAY;
     g.albumMode = 0;
-    DialogBox(Dll()->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), g.app->hwndActive, PanicProc);
+    DialogBox(dll()->hInstance, MAKEINTRESOURCE(PANIC_DIALOG), g.app->hwndActive, panic_proc);
     return 0;
 }
 
-BOOL CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL CALLBACK about_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     return PROCABOUT(&g.about, APP_NAME, ABOUT_VERSION, ABOUT_TITLE, 0, g.app, dialog, message,
                      wParam, lParam);
 }
 
-LRESULT OnAbout(HWND, UINT, WPARAM, LPARAM) {
-    const UINT dialog = Dll()->logPixelsX <= 96 ? ABOUT_DIALOG : ABOUT_DIALOG_LARGE;
+LRESULT on_about(HWND, UINT, WPARAM, LPARAM) {
+    const UINT dialog = dll()->logPixelsX <= 96 ? ABOUT_DIALOG : ABOUT_DIALOG_LARGE;
     // Creation value 1: opened by the user.
-    if (DialogBoxParam(Dll()->hInstance, MAKEINTRESOURCE(dialog), g.app->hwndMain, AboutProc, 1) ==
+    if (DialogBoxParam(dll()->hInstance, MAKEINTRESOURCE(dialog), g.app->hwndMain, about_proc, 1) ==
         -1)
         FatalError("cannot load About screen");
     g.albumMode = 0;
     return 0;
 }
 
-struct Row {
-    UINT key;
-    LRESULT (*handler)(HWND, UINT, WPARAM, LPARAM);
-};
+// The calendar's handlers take the message too: one handler answers
+// several (on_help its three commands, on_close Exit and the end of the
+// session).
+using Row = HandlerRow<LRESULT (*)(HWND, UINT, WPARAM, LPARAM)>;
 
 // Searched from the first row, as the menu lists them.
 const Row CommandTable[] = {
-    {CMD_EXIT, OnClose},
-    {CMD_SEQUENCE_PORTS, OnSequencePorts},
-    {CMD_HELP_CONTENTS, OnHelp},
-    {CMD_HELP_SEARCH, OnHelp},
-    {CMD_HELP_ON_HELP, OnHelp},
-    {CMD_ABOUT, OnAbout},
-    {CMD_PANIC, OnPanic},
-    {CMD_PLAY_ALBUM, OnPlayAlbum},
-    {CMD_CHRISTMAS_COLORS, OnChristmasColors},
-    {CMD_SING_ALONG, OnSingAlong},
+    {CMD_EXIT, on_close},
+    {CMD_SEQUENCE_PORTS, on_sequence_ports},
+    {CMD_HELP_CONTENTS, on_help},
+    {CMD_HELP_SEARCH, on_help},
+    {CMD_HELP_ON_HELP, on_help},
+    {CMD_ABOUT, on_about},
+    {CMD_PANIC, on_panic},
+    {CMD_PLAY_ALBUM, on_play_album},
+    {CMD_CHRISTMAS_COLORS, on_christmas_colors},
+    {CMD_SING_ALONG, on_sing_along},
 };
 
-LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT on_command(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (wParam >= CMD_FIRST_CAROL_PORT && wParam <= CMD_LAST_CAROL_PORT)
-        return OnCarolPort(window, message, wParam, lParam);
-    for (const Row& row : CommandTable)
-        if (row.key == wParam)
-            return row.handler(window, message, wParam, lParam);
+        return on_carol_port(window, message, wParam, lParam);
+    if (const Row* row = find_message(CommandTable, wParam))
+        return row->handler(window, message, wParam, lParam);
     return DefWindowProc(window, message, wParam, lParam);
 }
 
 // The framework's registered message, sent to every top-level window.
-LRESULT OnBroadcast(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+LRESULT on_broadcast(HWND, UINT, WPARAM wParam, LPARAM lParam) {
     if (wParam == REGMSG_LOCK)
         EnableWindow(g.app->hwndActive, win16::crack_flag(lParam));
     else if (wParam == REGMSG_SEQCHANGED)
@@ -468,82 +469,103 @@ LRESULT OnBroadcast(HWND, UINT, WPARAM wParam, LPARAM lParam) {
 
 // Searched from the first row; the first match wins.
 const Row MessageTable[] = {
-    {WM_INITMENU, OnInitMenu},     {WM_COMMAND, OnCommand},         {WM_PAINT, OnPaint},
-    {WM_CLOSE, OnClose},           {WM_QUERYENDSESSION, OnClose},   {WM_LBUTTONDOWN, OnOpenDay},
-    {WM_RBUTTONDOWN, OnPopupMenu}, {WM_DESTROY, OnDestroy},         {WM_MOUSEMOVE, OnMouseMove},
-    {WM_SETCURSOR, OnSetCursor},   {WM_ACTIVATEAPP, OnActivateApp}, {ZYM_SONGDONE, OnSongDone},
-    {WM_KEYDOWN, OnKeyDown},
+    {WM_INITMENU, on_init_menu},
+    {WM_COMMAND, on_command},
+    {WM_PAINT, on_paint},
+    {WM_CLOSE, on_close},
+    {WM_QUERYENDSESSION, on_close},
+    {WM_LBUTTONDOWN, on_open_day},
+    {WM_RBUTTONDOWN, on_popup_menu},
+    {WM_DESTROY, on_destroy},
+    {WM_MOUSEMOVE, on_mouse_move},
+    {WM_SETCURSOR, on_set_cursor},
+    {WM_ACTIVATEAPP, on_activate_app},
+    {ZYM_SONGDONE, on_song_done},
+    {WM_KEYDOWN, on_key_down},
 };
 
-LRESULT CALLBACK CalendarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    for (const Row& row : MessageTable)
-        if (row.key == message)
-            return row.handler(window, message, wParam, lParam);
+LRESULT CALLBACK calendar_wnd_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const Row* row = find_message(MessageTable, message))
+        return row->handler(window, message, wParam, lParam);
     if (g.app && g.app->dllBlock && message == g.app->dllBlock->registeredMessage)
-        return OnBroadcast(window, message, wParam, lParam);
+        return on_broadcast(window, message, wParam, lParam);
     return DefWindowProc(window, message, wParam, lParam);
 }
 
 // ---- the welcome dialog -----------------------------------------------------
 
-BOOL CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        SetFocus(GetDlgItem(dialog, WELCOME_WORLD_ENGLISH));
-        if (!SetTimer(dialog, WELCOME_TIMER, WELCOME_TIMER_MS, nullptr)) {
-            EndDialog(dialog, 0);
-            return 1;
-        }
-        g.welcomeRed = CreateSolidBrush(DARK_RED);
-        g.welcomeGreen = CreateSolidBrush(DARK_GREEN);
-        SetWindowText(dialog, APP_NAME);
-        MODALDLGINIT(dialog, g.app);
+using WelcomeRow = HandlerRow<BOOL (*)(HWND, WPARAM, LPARAM)>;
+
+BOOL on_welcome_init(HWND dialog, WPARAM, LPARAM) {
+    SetFocus(GetDlgItem(dialog, WELCOME_WORLD_ENGLISH));
+    if (!SetTimer(dialog, WELCOME_TIMER, WELCOME_TIMER_MS, nullptr)) {
+        EndDialog(dialog, 0);
         return 1;
-    case WM_CTLCOLOR: {
-        const win16::CtlColor colour = win16::crack_ctlcolor(wParam, lParam);
-        SetBkMode(colour.dc, TRANSPARENT);
-        SetBkColor(colour.dc, DARK_GREEN);
-        const bool red =
-            GetDlgCtrlID(colour.control) == WELCOME_THANKS || colour.kind == CTLCOLOR_BTN;
-        SetTextColor(colour.dc, red ? DARK_RED : WHITE);
-        return static_cast<BOOL>(win16::ctlcolor_result(g.welcomeGreen));
     }
-    case WM_TIMER:
-        // The posted choice stops the timer.
-        PostMessage(dialog, WM_COMMAND, WELCOME_WORLD_ENGLISH, 0);
-        return 0;
-    case WM_COMMAND:
-        if (wParam != WELCOME_WORLD_ENGLISH && wParam != WELCOME_KING_JAMES)
-            return 0;
-        KillTimer(dialog, WELCOME_TIMER);
-        g.verseBase =
-            wParam == WELCOME_WORLD_ENGLISH ? VERSE_BASE_WORLD_ENGLISH : VERSE_BASE_KING_JAMES;
-        MODALDLGTERM(dialog, int16_t(wParam), g.app);
-        return 1;
-    case WM_NCDESTROY:
-        if (g.welcomeRed)
-            DeleteObject(g.welcomeRed);
-        if (g.welcomeGreen)
-            DeleteObject(g.welcomeGreen);
-        g.welcomeRed = HBRUSH();
-        g.welcomeGreen = HBRUSH();
-        return 0;
-    }
+    g.welcomeRed = CreateSolidBrush(DARK_RED);
+    g.welcomeGreen = CreateSolidBrush(DARK_GREEN);
+    SetWindowText(dialog, APP_NAME);
+    MODALDLGINIT(dialog, g.app);
+    return 1;
+}
+
+BOOL on_welcome_color(HWND, WPARAM wParam, LPARAM lParam) {
+    const win16::CtlColor colour = win16::crack_ctlcolor(wParam, lParam);
+    SetBkMode(colour.dc, TRANSPARENT);
+    SetBkColor(colour.dc, DARK_GREEN);
+    const bool red = GetDlgCtrlID(colour.control) == WELCOME_THANKS || colour.kind == CTLCOLOR_BTN;
+    SetTextColor(colour.dc, red ? DARK_RED : WHITE);
+    return static_cast<BOOL>(win16::ctlcolor_result(g.welcomeGreen));
+}
+
+// The posted choice stops the timer.
+BOOL on_welcome_timer(HWND dialog, WPARAM, LPARAM) {
+    PostMessage(dialog, WM_COMMAND, WELCOME_WORLD_ENGLISH, 0);
     return 0;
+}
+
+BOOL on_welcome_command(HWND dialog, WPARAM wParam, LPARAM) {
+    if (wParam != WELCOME_WORLD_ENGLISH && wParam != WELCOME_KING_JAMES)
+        return 0;
+    KillTimer(dialog, WELCOME_TIMER);
+    g.verseBase =
+        wParam == WELCOME_WORLD_ENGLISH ? VERSE_BASE_WORLD_ENGLISH : VERSE_BASE_KING_JAMES;
+    MODALDLGTERM(dialog, int16_t(wParam), g.app);
+    return 1;
+}
+
+BOOL on_welcome_gone(HWND, WPARAM, LPARAM) {
+    if (g.welcomeRed)
+        DeleteObject(g.welcomeRed);
+    if (g.welcomeGreen)
+        DeleteObject(g.welcomeGreen);
+    g.welcomeRed = HBRUSH();
+    g.welcomeGreen = HBRUSH();
+    return 0;
+}
+
+const WelcomeRow WELCOME_MESSAGES[] = {
+    {WM_INITDIALOG, on_welcome_init}, {WM_CTLCOLOR, on_welcome_color}, {WM_TIMER, on_welcome_timer},
+    {WM_COMMAND, on_welcome_command}, {WM_NCDESTROY, on_welcome_gone},
+};
+
+BOOL CALLBACK welcome_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WelcomeRow* row = find_message(WELCOME_MESSAGES, message);
+    return row ? row->handler(dialog, wParam, lParam) : 0;
 }
 
 // ---- start-up and shut-down ---------------------------------------------------
 
 // Everything the calendar needs before it runs; any failure ends start-up
 // (what was done stays done: the program ends anyway).
-bool StartUp() {
+bool start_up() {
     HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, APPBLOCK_SIZE_YULECAL);
     g.app = block ? static_cast<AppBlock*>(GlobalLock(block)) : nullptr;
     if (!g.app)
         return false;
     g.app->dllBlock = GETDLLBLOCKADDR();
     WAITFORDLLSTOINIT(g.app->dllBlock);
-    if (!Dll()->initOk || Dll()->locked)
+    if (!dll()->initOk || dll()->locked)
         return false;
     g.app->flags = APPFLAG_TRANSPORT;
     g.screenWidth = int16_t(GetSystemMetrics(SM_CXSCREEN));
@@ -576,28 +598,28 @@ bool StartUp() {
             break;
         }
 
-    if (!LoadDayCursors(g.instance))
+    if (!load_day_cursors(g.instance))
         return false;
     g.storedPort = WORD(GetPrivateProfileInt(APP_INI_SECTION, APP_INI_PORT_KEY, 0, ZYM_INI_FILE));
-    g.app->outSeqIndex = g.storedPort < Dll()->seqPortCount ? g.storedPort : 0;
+    g.app->outSeqIndex = g.storedPort < dll()->seqPortCount ? g.storedPort : 0;
     RebuildCarolPortMenu();
 
     ShowWindow(window, SW_SHOWMAXIMIZED);
-    StartSingAlong(g.instance, window, Dll());
+    start_sing_along(g.instance, window, dll());
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    if (Dll()->midiOutPresent)
+    if (dll()->midiOutPresent)
         PlayCarol(STARTUP_CAROL_ID, STARTUP_CAROL_EVENTS);
-    if (Dll()->numColors < 256) {
+    if (dll()->numColors < 256) {
         char text[256];
         wsprintf(text,
                  "Your video driver has only %ld colors.  %s's scenes display best with at least "
                  "a 256 color video driver.  You might want to run Windows SETUP and reconfigure.",
-                 long(Dll()->numColors), APP_NAME);
+                 long(dll()->numColors), APP_NAME);
         MessageBox(window, text, APP_NAME, MB_OK | MB_ICONSTOP);
         InvalidateRect(window, nullptr, FALSE);
     }
-    if (DialogBox(g.instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, WelcomeProc) <= 0) {
+    if (DialogBox(g.instance, MAKEINTRESOURCE(DIALOG_WELCOME), window, welcome_proc) <= 0) {
         // A welcome cut short by the end of the session is no failure: the
         // loop takes the quit and the program ends as it always does.
         MSG quit;
@@ -607,7 +629,7 @@ bool StartUp() {
     return true;
 }
 
-void ShutDown() {
+void shut_down() {
     // A loop ended from outside (the session closing) leaves the window:
     // it goes while the program's data is still there.
     if (IsWindow(g.app->hwndMain))
@@ -616,7 +638,7 @@ void ShutDown() {
         DeleteObject(g.picturePalette);
     if (g.picture)
         GlobalFree(g.picture);
-    DestroyDayCursors();
+    destroy_day_cursors();
     if (g.app->hMenu)
         DestroyMenu(g.app->hMenu);
     char port[8];
@@ -628,13 +650,13 @@ void ShutDown() {
     WritePrivateProfileString(APP_INI_SECTION, APP_INI_PORT_KEY, port, ZYM_INI_FILE);
 }
 
-void ResetProgramState(HINSTANCE instance) {
+void reset_program_state(HINSTANCE instance) {
     g = {};
     g.instance = instance;
     CursorDay = NO_CURSOR_DAY;
 }
 
-int PASCAL CalendarMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
+int PASCAL calendar_main(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
     if (!GETDLLVER(ZYM_INTERFACE_VERSION, APP_NAME)) {
         TERMDLL(HWND(), HWND());
         return 0;
@@ -645,16 +667,16 @@ int PASCAL CalendarMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
     // program's data, which a copy in the same process shares.
     if (previous)
         return 0;
-    ResetProgramState(instance);
+    reset_program_state(instance);
     WNDCLASS wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = CalendarWndProc;
+    wc.lpfnWndProc = calendar_wnd_proc;
     wc.hInstance = instance;
     wc.hIcon = LoadIcon(instance, MAKEINTRESOURCE(ICON_PROGRAM));
     wc.hCursor = LoadCursor(instance, MAKEINTRESOURCE(CURSOR_CLASS));
     wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = APP_NAME;
-    if (!RegisterClass(&wc) || !StartUp()) {
+    if (!RegisterClass(&wc) || !start_up()) {
         TERMDLL(HWND(), HWND());
         return 0;
     }
@@ -668,14 +690,14 @@ int PASCAL CalendarMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
             DispatchMessage(&msg);
         }
     }
-    ShutDown();
+    shut_down();
     CTL3DUNREGISTER(instance);
     return int(msg.wParam);
 }
 
-const char* const kImports[] = {"ZYMCORE"};
+const char* const IMPORTS[] = {"ZYMCORE"};
 
 } // namespace
 
-WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = kImports, .win_main = CalendarMain,
+WIN16_MODULE(.kind = WIN16_PROGRAM, .imports = IMPORTS, .win_main = calendar_main,
              .single_instance = true);

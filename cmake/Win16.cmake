@@ -99,3 +99,20 @@ function(win16_embed_resources target)
         VERBATIM)
     target_sources(${target} PRIVATE ${output})
 endfunction()
+
+# A program's help file copied next to the program, where the program looks
+# for it (its own name with ".Hlp"), by the custom target <target>; the
+# source's path is kept in the cache variable <variable> for the tests and
+# the install rules.
+function(win16_help_file target source variable)
+    get_filename_component(name ${source} NAME)
+    set(${variable} ${source} CACHE INTERNAL "")
+    set(output ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name})
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${output}
+        DEPENDS ${source}
+        COMMENT "Help file ${name}"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()

@@ -37,6 +37,20 @@ function(zym_add_test target)
         PROPERTIES ${properties})
 endfunction()
 
+# zym_add_gallery(<target> SOURCES ... [LIBRARIES ...])
+#   A program that writes screenshots for people to look at (in the folder
+#   it is given, else where tests/support/screenshots.h says). Not a test:
+#   ctest does not run it.
+function(zym_add_gallery target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock zym_test_support
+        ${ARG_LIBRARIES})
+    target_compile_definitions(${target} PRIVATE
+        ZYM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        ZYM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
 # zym_add_fuzzer(<target> SOURCES ... [LIBRARIES ...])
 #   A libFuzzer target, built only with ZYM_FUZZ (clang); scripts/run-fuzzers
 #   runs every one of them.

@@ -25,9 +25,9 @@ int wep(int exitKind) {
     return zymcore_wep(exitKind);
 }
 
-const char* const kImports[] = {"ZYMPORT"};
+const char* const IMPORTS[] = {"ZYMPORT"};
 
-const Win16Export kExports[] = {
+const Win16Export EXPORTS[] = {
     // Life cycle and shared records.
     WIN16_EXPORT_AS("WEP", wep, 1),
     WIN16_EXPORT(GETDLLVER, 2),
@@ -97,5 +97,5 @@ const Win16Export kExports[] = {
 
 } // namespace
 
-WIN16_MODULE(.kind = WIN16_LIBRARY, .imports = kImports, .exports = kExports, .lib_main = lib_main,
+WIN16_MODULE(.kind = WIN16_LIBRARY, .imports = IMPORTS, .exports = EXPORTS, .lib_main = lib_main,
              .wep = wep);

@@ -13,17 +13,21 @@
 namespace {
 
 // Larger files are no song the player could hold either.
-constexpr LONG kLargestFile = 16L << 20;
+constexpr LONG LARGEST_FILE = 16L << 20;
 
-std::vector<std::string> Texts;
-size_t Syllables;
+std::vector<std::string> g_texts;
+size_t g_syllables;
 
 } // namespace
 
 void lyrics_start(HINSTANCE instance, HWND window, DllBlock* block) {
-    Texts.clear();
-    Syllables = 0;
-    StartLyricsBand(instance, window, block);
+    g_texts.clear();
+    g_syllables = 0;
+    start_lyrics_band(instance, window, block);
+}
+
+int lyrics_band_height() {
+    return sing_along_band_height();
 }
 
 void lyrics_load(const char* path) {
@@ -32,7 +36,7 @@ void lyrics_load(const char* path) {
     const HFILE file = path && path[0] ? _lopen(path, OF_READ) : HFILE_ERROR;
     if (file != HFILE_ERROR) {
         const LONG size = _llseek(file, 0, 2);
-        if (size > 0 && size <= kLargestFile && _llseek(file, 0, 0) == 0) {
+        if (size > 0 && size <= LARGEST_FILE && _llseek(file, 0, 0) == 0) {
             bytes.resize(size_t(size));
             if (_lread(file, bytes.data(), UINT(size)) != UINT(size))
                 bytes.clear();
@@ -42,14 +46,14 @@ void lyrics_load(const char* path) {
     std::string error;
     if (bytes.empty() || !words::read_smf_words(bytes.data(), bytes.size(), &found, &error))
         found = words::Words{};
-    Texts = found.texts;
-    Syllables = found.syllables.size();
-    SingAlongWords(std::move(found));
+    g_texts = found.texts;
+    g_syllables = found.syllables.size();
+    sing_along_words(std::move(found));
 }
 
 void lyrics_texts(char* out, size_t size) {
     std::string all;
-    for (const std::string& t : Texts)
+    for (const std::string& t : g_texts)
         all += t + "\n";
     if (size == 0)
         return;
@@ -59,5 +63,5 @@ void lyrics_texts(char* out, size_t size) {
 }
 
 size_t lyrics_syllables() {
-    return Syllables;
+    return g_syllables;
 }

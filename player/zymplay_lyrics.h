@@ -10,6 +10,8 @@
 #include <cstddef>
 
 void lyrics_start(HINSTANCE instance, HWND window, DllBlock* block);
+// The height of the band at the bottom of the window; 0 when there is none.
+int lyrics_band_height();
 // Reads the words of the file just loaded; a file without words, or one
 // that cannot be read, shows none.
 void lyrics_load(const char* path);

@@ -10,18 +10,18 @@
 
 namespace {
 
-constexpr MenuTemplateItem kFile[] = {
+constexpr MenuTemplateItem FILE_MENU[] = {
     {MF_STRING, IDM_PLAYER_INFO, "Song &Information..."},
 };
-constexpr MenuTemplateItem kPlay[] = {
+constexpr MenuTemplateItem PLAY_MENU[] = {
     {MF_STRING, IDM_PLAYER_REPEAT, "&Repeat Song"},
     {MF_STRING, IDM_PLAYER_STOP, "&Stop"},
 };
-constexpr MenuTemplateItem kSetup[] = {
+constexpr MenuTemplateItem SETUP_MENU[] = {
     {MF_STRING, IDM_PLAYER_DIRECTORIES, "&Directories..."},
     {MF_STRING, IDM_PLAYER_SLOTS, "Port &Slots..."},
 };
-constexpr MenuTemplateItem kHelp[] = {
+constexpr MenuTemplateItem HELP_MENU[] = {
     {MF_STRING, IDM_PLAYER_HELP, "&Contents\tF1"},
     {MF_STRING, IDM_PLAYER_HELP_SEARCH, "&Search for Help on..."},
     {MF_STRING, IDM_PLAYER_HELP_ON_HELP, "&How to Use Help"},
@@ -29,22 +29,22 @@ constexpr MenuTemplateItem kHelp[] = {
     {MF_STRING, IDM_PLAYER_ABOUT, "&About MIDI Player..."},
 };
 // The MIDI placeholder becomes the framework's "&MIDI" menu.
-constexpr MenuTemplateItem kTop[] = {
-    menu_popup("&File", kFile), {MF_STRING, IDM_MIDI_PLACEHOLDER, "MIDI"},
-    menu_popup("&Play", kPlay), menu_popup("&Setup", kSetup),
-    menu_popup("&Help", kHelp),
+constexpr MenuTemplateItem MENU_BAR[] = {
+    menu_popup("&File", FILE_MENU), {MF_STRING, IDM_MIDI_PLACEHOLDER, "MIDI"},
+    menu_popup("&Play", PLAY_MENU), menu_popup("&Setup", SETUP_MENU),
+    menu_popup("&Help", HELP_MENU),
 };
-constexpr MenuTemplate kMenu = menu_template(kTop);
+constexpr MenuTemplate MENU_TEMPLATE = menu_template(MENU_BAR);
 
-constexpr ACCEL kKeys[] = {
+constexpr ACCEL KEYS[] = {
     {FVIRTKEY | FCONTROL, 'P', IDM_PLAYPAUSE}, {FVIRTKEY | FCONTROL, 'R', IDM_REWIND},
     {FVIRTKEY | FCONTROL, 'T', IDM_THRU},      {FVIRTKEY | FCONTROL, 'L', IDM_LOCAL},
     {FVIRTKEY | FCONTROL, VK_F1, IDM_PANIC},   {FVIRTKEY | FCONTROL, 'M', IDM_LOADMIDIFILE},
     {FVIRTKEY, VK_F1, IDM_PLAYER_HELP},
 };
-constexpr AcceleratorTable kAccelerators = accelerator_table(kKeys);
+constexpr AcceleratorTable ACCELERATORS = accelerator_table(KEYS);
 
-constexpr DialogItemTemplate kSlotItems[] = {
+constexpr DialogItemTemplate SLOT_ITEMS[] = {
     dlg_control(ZYM_TOOLBAR_CLASS, "", DIALOG_TOOLBAR_CONTROL, 0, 0, 0, 230, 1),
     dlg_ltext("Sequenced Port", -1, 10, 26, 100, 8),
     dlg_ctext("1", -1, 116, 26, 16, 8),
@@ -94,12 +94,12 @@ constexpr DialogItemTemplate kSlotItems[] = {
     dlg_pushbutton("&Cancel", IDCANCEL, 90, 146, 50, 14),
     dlg_pushbutton("&Help", SETUP_HELP, 160, 146, 50, 14),
 };
-constexpr DialogTemplate kSlots =
+constexpr DialogTemplate SLOTS_TEMPLATE =
     dialog_template(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 230, 166,
-                    "MIDI Player -- Port Slots", "MS Sans Serif", 8, kSlotItems);
+                    "MIDI Player -- Port Slots", "MS Sans Serif", 8, SLOT_ITEMS);
 
 } // namespace
 
-WIN16_MENU(PLAYER_MENU, kMenu);
-WIN16_ACCELERATORS(PLAYER_KEYS, kAccelerators);
-WIN16_DIALOG(PLAYER_SLOTS_DIALOG, kSlots);
+WIN16_MENU(PLAYER_MENU, MENU_TEMPLATE);
+WIN16_ACCELERATORS(PLAYER_KEYS, ACCELERATORS);
+WIN16_DIALOG(PLAYER_SLOTS_DIALOG, SLOTS_TEMPLATE);

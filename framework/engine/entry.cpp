@@ -25,14 +25,14 @@ constexpr UINT IDS_NO_WINDOW = 1074;
 constexpr UINT IDS_NO_FANFARE = 1082;
 constexpr UINT IDS_NO_SYNC = 1090;
 
-constexpr const char* kNotConfigured = "Not Configured";
+constexpr const char* NOT_CONFIGURED = "Not Configured";
 
 // How often a waiting client looks whether the host task still lives.
-constexpr UINT kHostCheckMs = 100;
+constexpr UINT HOST_CHECK_MS = 100;
 
 // Clients waiting in WAITFORDLLSTOINIT, woken when INITDLL finishes.
-constexpr int kMaxWaiting = 16;
-HTASK g_waiting[kMaxWaiting];
+constexpr int MAX_WAITING = 16;
+HTASK g_waiting[MAX_WAITING];
 
 void wake_waiting_clients() {
     for (HTASK& task : g_waiting) {
@@ -69,7 +69,7 @@ void wait_for_ending_client(DllBlock* block) {
     if (!block->hwndTask || GetWindowTask(block->hwndTask) != GetCurrentTask()) {
         return;
     }
-    const UINT timer = SetTimer(HWND(), 0, kHostCheckMs, nullptr);
+    const UINT timer = SetTimer(HWND(), 0, HOST_CHECK_MS, nullptr);
     MSG msg;
     while (GetModuleUsage(g_core.instance) > 1 && g_core.endingClient &&
            IsTask(g_core.endingClient)) {
@@ -266,8 +266,8 @@ WORD INITDLL(HWND hwndTask) {
     g_core.settingsLoaded = true;
     APPLYOUTPUTSEQUENCE(block);
     if (!block->portsOpen) {
-        lstrcpy(block->outputSequence, kNotConfigured);
-        lstrcpy(g_core.sequenceStarted, kNotConfigured);
+        lstrcpy(block->outputSequence, NOT_CONFIGURED);
+        lstrcpy(g_core.sequenceStarted, NOT_CONFIGURED);
         APPLYOUTPUTSEQUENCE(block);
     }
     if (!block->portsOpen) {
@@ -291,7 +291,7 @@ void WAITFORDLLSTOINIT(DllBlock* block) {
     // The host task may end, or never start, before INITDLL has run: a
     // timer brings the wait back now and then to look, so that the client
     // then sees initOk 0 instead of waiting for ever.
-    const UINT timer = SetTimer(HWND(), 0, kHostCheckMs, nullptr);
+    const UINT timer = SetTimer(HWND(), 0, HOST_CHECK_MS, nullptr);
     MSG msg;
     while (!block->initDone) {
         if (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {

@@ -31,7 +31,7 @@ namespace {
 
 constexpr UINT RT_HOST_IMAGE = 1001;
 constexpr UINT HOST_IMAGE_ID = 102;
-constexpr const char* kImageName = "ZYMTEMP.Exe";
+constexpr const char* IMAGE_NAME = "ZYMTEMP.Exe";
 
 // A directory that is this user's alone: created with mode 0700 when
 // missing. One found as a link, not a directory, another user's or open to
@@ -113,7 +113,7 @@ void clear_dead_sessions(const std::string& base) {
         if (lstat(session.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
             continue;
         }
-        clear_stale_image(session + "/" + kImageName);
+        clear_stale_image(session + "/" + IMAGE_NAME);
         rmdir(session.c_str());
     }
     closedir(dir);
@@ -151,7 +151,7 @@ bool write_host_image(HINSTANCE library, char* path, char* why, int why_size) {
         lstrcpyn(why, refusal.c_str(), why_size);
         return false;
     }
-    const std::string file = session + "/" + kImageName;
+    const std::string file = session + "/" + IMAGE_NAME;
     // WinExec takes the path in double quotes; it must fit the library's
     // path variable.
     if (file.size() >= CORE_PATH_SIZE || file.find('"') != std::string::npos) {

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr const char* kGlobal = "Global";
-constexpr int kConfigOutRead = 46; // 45 characters and the terminator
-constexpr int kModelSize = 20;
-constexpr int kDirSize = 260;
-constexpr int kDirPairs = 5;
+constexpr const char* GLOBAL_SECTION = "Global";
+constexpr int CONFIG_OUT_READ = 46; // 45 characters and the terminator
+constexpr int MODEL_SIZE = 20;
+constexpr int DIR_SIZE = 260;
+constexpr int DIR_PAIRS = 5;
 
-constexpr WORD kDefaultClockPeriod = 10;
+constexpr WORD DEFAULT_CLOCK_PERIOD = 10;
 
 // WRITEPORTSETTING
 void write_port_setting(LPCSTR section, LPCSTR key, int value) {
@@ -43,8 +43,8 @@ void slot_section(LPSTR section, LPCSTR application, WORD slot) {
 
 WORD configured_clock_period() {
     const UINT period =
-        GetPrivateProfileInt("Options", "ClockPeriod", kDefaultClockPeriod, ZYM_INI_FILE);
-    return (period >= 1 && period <= 10) ? static_cast<WORD>(period) : kDefaultClockPeriod;
+        GetPrivateProfileInt("Options", "ClockPeriod", DEFAULT_CLOCK_PERIOD, ZYM_INI_FILE);
+    return (period >= 1 && period <= 10) ? static_cast<WORD>(period) : DEFAULT_CLOCK_PERIOD;
 }
 
 extern "C" {
@@ -56,32 +56,32 @@ WORD ACCESSINIFILE(WORD operation, LPSTR text, WORD position, LPCSTR application
                    WORD defaultDevice, DllBlock* block, void*) {
     char section[300];
     slot_section(section, application, slot);
-    char fallback[kDirSize] = "";
+    char fallback[DIR_SIZE] = "";
     if (defaultDir) {
         lstrcpyn(fallback, defaultDir, sizeof fallback);
     }
-    LPCSTR names[kDirPairs] = {dirName1, dirName2, dirName3, dirName4, dirName5};
-    LPSTR values[kDirPairs] = {dirValue1, dirValue2, dirValue3, dirValue4, dirValue5};
+    LPCSTR names[DIR_PAIRS] = {dirName1, dirName2, dirName3, dirName4, dirName5};
+    LPSTR values[DIR_PAIRS] = {dirValue1, dirValue2, dirValue3, dirValue4, dirValue5};
     char key[300];
 
     switch (operation) {
     case INIOP_READ_GLOBAL: {
-        char current[kConfigOutRead];
+        char current[CONFIG_OUT_READ];
         lstrcpyn(current, block->outputSequence, sizeof current);
-        GetPrivateProfileString(kGlobal, "ConfigOut", current, block->outputSequence,
-                                kConfigOutRead, ZYM_INI_FILE);
+        GetPrivateProfileString(GLOBAL_SECTION, "ConfigOut", current, block->outputSequence,
+                                CONFIG_OUT_READ, ZYM_INI_FILE);
         const WORD inId =
-            static_cast<WORD>(GetPrivateProfileInt(kGlobal, "InThru", 0, ZYM_INI_FILE));
+            static_cast<WORD>(GetPrivateProfileInt(GLOBAL_SECTION, "InThru", 0, ZYM_INI_FILE));
         block->thruInDevice = FINDPORTARRAYSUBSCRIPT(block, inId, 0);
         lstrcpy(g_core.sequenceRead, block->outputSequence);
         lstrcpy(g_core.sequenceStarted, block->outputSequence);
         char given[8];
-        g_core.thruInSaved =
-            GetPrivateProfileString(kGlobal, "InThru", "", given, sizeof given, ZYM_INI_FILE) > 0;
+        g_core.thruInSaved = GetPrivateProfileString(GLOBAL_SECTION, "InThru", "", given,
+                                                     sizeof given, ZYM_INI_FILE) > 0;
         g_core.thruInRead = inId;
         g_core.thruInStarted = block->thruInDevice;
         block->thruOutId =
-            static_cast<WORD>(GetPrivateProfileInt(kGlobal, "OutThru", 0, ZYM_INI_FILE));
+            static_cast<WORD>(GetPrivateProfileInt(GLOBAL_SECTION, "OutThru", 0, ZYM_INI_FILE));
         block->thruOutIndex = FINDPORTARRAYSUBSCRIPT(block, block->thruOutId, 1);
         return 1;
     }
@@ -89,15 +89,15 @@ WORD ACCESSINIFILE(WORD operation, LPSTR text, WORD position, LPCSTR application
         // Unchanged since start-up: as read, with the ids of ports that were
         // not there this time.
         const bool sequenceKept = lstrcmp(block->outputSequence, g_core.sequenceStarted) == 0;
-        WritePrivateProfileString(kGlobal, "ConfigOut",
+        WritePrivateProfileString(GLOBAL_SECTION, "ConfigOut",
                                   sequenceKept ? g_core.sequenceRead : block->outputSequence,
                                   ZYM_INI_FILE);
         char name[MAXPNAMELEN];
-        write_port_setting(kGlobal, "InThru",
+        write_port_setting(GLOBAL_SECTION, "InThru",
                            g_core.thruInSaved && block->thruInDevice == g_core.thruInStarted
                                ? g_core.thruInRead
                                : static_cast<int>(GETPORTNAME(block->thruInDevice, name, 0)));
-        write_port_setting(kGlobal, "OutThru", block->thruOutId);
+        write_port_setting(GLOBAL_SECTION, "OutThru", block->thruOutId);
         return 1;
     }
     case INIOP_READ_SLOT_PORT:
@@ -112,10 +112,10 @@ WORD ACCESSINIFILE(WORD operation, LPSTR text, WORD position, LPCSTR application
         [[fallthrough]];
     case INIOP_READ_DIRS_DEFAULT: {
         int total = 0;
-        for (int k = 0; k < kDirPairs; ++k) {
+        for (int k = 0; k < DIR_PAIRS; ++k) {
             if (names[k] && *names[k] && values[k]) {
                 access_dir_key(key, names[k]);
-                total += GetPrivateProfileString(application, key, fallback, values[k], kDirSize,
+                total += GetPrivateProfileString(application, key, fallback, values[k], DIR_SIZE,
                                                  ZYM_INI_FILE);
             }
         }
@@ -124,12 +124,12 @@ WORD ACCESSINIFILE(WORD operation, LPSTR text, WORD position, LPCSTR application
     case INIOP_READ_MODEL:
         if (text) {
             GetPrivateProfileString(section, "Model", defaultModel ? defaultModel : "", text,
-                                    kModelSize, ZYM_INI_FILE);
+                                    MODEL_SIZE, ZYM_INI_FILE);
         }
         return static_cast<WORD>(GetPrivateProfileInt(
             section, "Device", static_cast<int16_t>(defaultDevice), ZYM_INI_FILE));
     case INIOP_WRITE_DIRS:
-        for (int k = 0; k < kDirPairs; ++k) {
+        for (int k = 0; k < DIR_PAIRS; ++k) {
             if (names[k] && *names[k] && values[k]) {
                 access_dir_key(key, names[k]);
                 WritePrivateProfileString(application, key, values[k], ZYM_INI_FILE);

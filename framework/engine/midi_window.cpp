@@ -49,7 +49,7 @@ struct MidiMessageRow {
     LRESULT (*handler)(DllBlock*, LPARAM);
 };
 
-constexpr MidiMessageRow kMidiMessages[] = {
+constexpr MidiMessageRow MIDI_MESSAGES[] = {
     {MM_MIM_DATA, on_input_data},
     {WM_PORT_REFILL, on_refill},
     {WM_SYNC_DONE, on_sync_done},
@@ -60,7 +60,7 @@ constexpr MidiMessageRow kMidiMessages[] = {
 extern "C" {
 
 LRESULT ZYMMIDIPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    for (const MidiMessageRow& row : kMidiMessages) {
+    for (const MidiMessageRow& row : MIDI_MESSAGES) {
         if (row.message == message) {
             return row.handler(g_core.block, lParam);
         }

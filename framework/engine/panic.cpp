@@ -170,7 +170,7 @@ WORD on_nc_destroy(const PanicMessage& m) {
     return 0;
 }
 
-constexpr HandlerRow<WORD (*)(const PanicMessage&)> kPanicMessages[] = {
+constexpr HandlerRow<WORD (*)(const PanicMessage&)> PANIC_MESSAGES[] = {
     {WM_INITDIALOG, on_init_dialog},
     {WM_TIMER, on_timer},
     {WM_CTLCOLOR, on_ctlcolor},
@@ -181,6 +181,6 @@ constexpr HandlerRow<WORD (*)(const PanicMessage&)> kPanicMessages[] = {
 
 extern "C" WORD PROCPANICDLGBOX(WORD* meterMax, WORD* brush, HWND dialog, UINT message,
                                 LPARAM lParam, AppBlock* app) {
-    const auto* row = find_message(kPanicMessages, message);
+    const auto* row = find_message(PANIC_MESSAGES, message);
     return row ? row->handler({meterMax, brush, dialog, lParam, app}) : 0;
 }

@@ -9,7 +9,7 @@
 
 // Sequence position the fanfare plays on, for the end step's last feed.
 // The host task and the clients share it as they share the DllBlock.
-static WORD g_fanfarePort = 0;
+static WORD g_fanfare_port = 0;
 
 static WORD sequence_count(const DllBlock* block) {
     return block->seqPortCount <= SEQ_MAX_PORTS ? block->seqPortCount : SEQ_MAX_PORTS;
@@ -60,7 +60,7 @@ extern "C" void MFFPLAY(DllBlock* block, HWND notify, WORD fanfare, WORD portInd
         for (WORD k = 0; k < count; ++k) {
             FLUSHMIDIOUT(block->seqPorts[k]);
         }
-        g_fanfarePort = portIndex;
+        g_fanfare_port = portIndex;
         if (portIndex < count) {
             feed_fanfare(block, block->seqPorts[portIndex]);
         }
@@ -133,8 +133,8 @@ void mff_refill(DllBlock* block, MidiOutRecord* port) {
 static bool feed_unfinished(DllBlock* block) {
     bool fed = false;
     if (block->hwndAboutOk) {
-        if (g_fanfarePort < sequence_count(block)) {
-            fed = feed_fanfare(block, block->seqPorts[g_fanfarePort]) > 0;
+        if (g_fanfare_port < sequence_count(block)) {
+            fed = feed_fanfare(block, block->seqPorts[g_fanfare_port]) > 0;
         }
     } else {
         for (WORD k = 0; k < sequence_count(block); ++k) {

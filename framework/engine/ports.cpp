@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kPortMenuText = "Select &Output Port";
+constexpr const char* PORT_MENU_TEXT = "Select &Output Port";
 
 // Replaces the menu entry that leads to the old popup (or, the first time,
 // the item with that command id, also in submenus) with the new popup.
@@ -25,7 +25,7 @@ bool replace_port_menu(HMENU menu, HMENU old, WORD itemId, HMENU popup) {
         const bool match = old ? sub == old : (!sub && GetMenuItemID(menu, i) == itemId);
         if (match) {
             return ModifyMenu(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_POPUP,
-                              static_cast<UINT>(static_cast<uint16_t>(popup)), kPortMenuText);
+                              static_cast<UINT>(static_cast<uint16_t>(popup)), PORT_MENU_TEXT);
         }
         if (sub && replace_port_menu(sub, old, itemId, popup)) {
             return true;

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr COLORREF kDarkRed = 0x000080;
-constexpr int kPictureTop = 2;
+constexpr COLORREF DARK_RED = 0x000080;
+constexpr int PICTURE_TOP = 2;
 
 HFONT about_font(int height, int weight) {
     return CreateFont(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, PROOF_QUALITY, 0,
@@ -49,7 +49,7 @@ RECT client_rect_of(HWND dialog, HWND control) {
 // name's line grows until the large font's descenders fit, and the box
 // grows until its last line clears the frame.
 void keep_texts_below_picture(HWND dialog, const DllBlock* block, HFONT large) {
-    int picture_bottom = kPictureTop;
+    int picture_bottom = PICTURE_TOP;
     if (GlobalLocked<BITMAPINFOHEADER> header{block->hAboutDib}) {
         picture_bottom += static_cast<int>(header->biHeight);
     }
@@ -158,7 +158,7 @@ HBRUSH about_colors(AboutState* state, int16_t beta, HWND dialog, HDC dc, HWND c
         return state->captionBrush;
     }
     if (id == ABOUT_VERSION || id == ABOUT_COPYRIGHT) {
-        SetTextColor(dc, kDarkRed);
+        SetTextColor(dc, DARK_RED);
         SetBkMode(dc, TRANSPARENT);
         return state->faceBrush;
     }
@@ -242,12 +242,12 @@ AboutAnswer on_command(const AboutMessage& m) {
 AboutAnswer on_paint(const AboutMessage& m) {
     DllBlock* block = m.app->dllBlock;
     return static_cast<BOOL>(PAINTDIB(m.dialog, block->hAboutDib, block->hAboutPalette,
-                                      PAINTDIB_CENTRED, 0, kPictureTop));
+                                      PAINTDIB_CENTRED, 0, PICTURE_TOP));
 }
 
 using AboutMessageRow = HandlerRow<AboutAnswer (*)(const AboutMessage&)>;
 
-constexpr AboutMessageRow kAboutMessages[] = {
+constexpr AboutMessageRow ABOUT_MESSAGES[] = {
     {WM_INITDIALOG, on_init_dialog}, {WM_CTLCOLOR, on_ctlcolor}, {WM_TIMER, on_timer},
     {WM_NCDESTROY, on_nc_destroy},   {WM_COMMAND, on_command},   {WM_PAINT, on_paint}};
 
@@ -256,7 +256,7 @@ constexpr AboutMessageRow kAboutMessages[] = {
 extern "C" BOOL PROCABOUT(AboutState* state, LPCSTR name, int16_t version, LPCSTR title,
                           int16_t beta, AppBlock* app, HWND dialog, UINT message, WPARAM wParam,
                           LPARAM lParam) {
-    if (const AboutMessageRow* row = find_message(kAboutMessages, message)) {
+    if (const AboutMessageRow* row = find_message(ABOUT_MESSAGES, message)) {
         const AboutAnswer answer =
             row->handler({state, name, version, title, beta, app, dialog, wParam, lParam});
         if (answer) {

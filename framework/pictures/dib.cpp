@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr DWORD kFileHeaderSize = 14;
+constexpr DWORD FILE_HEADER_SIZE = 14;
 // The largest block the system's global memory gives.
-constexpr DWORD kMaxPictureBytes = 256u * 1024 * 1024;
+constexpr DWORD MAX_PICTURE_BYTES = 256u * 1024 * 1024;
 
 struct DibView {
     BITMAPINFO* info;
@@ -162,7 +162,7 @@ extern "C" WORD GETBITMAPFROMRESOURCE(HINSTANCE instance, UINT id, HGLOBAL* pict
         return 0;
     }
     HGLOBAL block =
-        GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size - kFileHeaderSize);
+        GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size - FILE_HEADER_SIZE);
     GlobalLocked<BYTE> dib{block};
     if (!dib) {
         if (block) {
@@ -171,8 +171,8 @@ extern "C" WORD GETBITMAPFROMRESOURCE(HINSTANCE instance, UINT id, HGLOBAL* pict
         free_locked(image);
         return 0;
     }
-    std::memcpy(dib.get(), static_cast<const BYTE*>(image) + kFileHeaderSize,
-                size - kFileHeaderSize);
+    std::memcpy(dib.get(), static_cast<const BYTE*>(image) + FILE_HEADER_SIZE,
+                size - FILE_HEADER_SIZE);
     free_locked(image);
     *picture = block;
     *palette = build_palette(view_of(dib.get()));
@@ -196,8 +196,8 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
         _lclose(file);
         return WORD{0};
     };
-    BYTE file_header[kFileHeaderSize];
-    if (_lread(file, file_header, kFileHeaderSize) != kFileHeaderSize) {
+    BYTE file_header[FILE_HEADER_SIZE];
+    if (_lread(file, file_header, FILE_HEADER_SIZE) != FILE_HEADER_SIZE) {
         return refuse(PictureFault::NoFileHeader);
     }
     if (file_header[0] != 'B' || file_header[1] != 'M') {
@@ -210,13 +210,13 @@ extern "C" WORD GETBITMAPFROMDISK(LPCSTR path, HGLOBAL* picture, HPALETTE* palet
     if (end == HFILE_ERROR) {
         return refuse(PictureFault::FileTooLarge);
     }
-    if (end <= static_cast<LONG>(kFileHeaderSize)) {
+    if (end <= static_cast<LONG>(FILE_HEADER_SIZE)) {
         return refuse(PictureFault::NoInfoHeader);
     }
-    if (static_cast<DWORD>(end) - kFileHeaderSize > kMaxPictureBytes) {
+    if (static_cast<DWORD>(end) - FILE_HEADER_SIZE > MAX_PICTURE_BYTES) {
         return refuse(PictureFault::FileTooLarge);
     }
-    const DWORD size = static_cast<DWORD>(end) - kFileHeaderSize;
+    const DWORD size = static_cast<DWORD>(end) - FILE_HEADER_SIZE;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size);
     GlobalLocked<BYTE> dib{block};
     if (!dib) {

@@ -11,10 +11,10 @@ uint32_t read_le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-constexpr size_t kFileHeaderSize = 14;
-constexpr uint32_t kInfoHeaderSize = 40;
+constexpr size_t FILE_HEADER_SIZE = 14;
+constexpr uint32_t INFO_HEADER_SIZE = 40;
 // The drawing calls take 16-bit sizes.
-constexpr int32_t kMaxSide = 32767;
+constexpr int32_t MAX_SIDE = 32767;
 
 } // namespace
 
@@ -70,7 +70,7 @@ uint64_t picture_row_bytes(uint32_t width, uint16_t bits_per_pixel) {
 }
 
 PictureFault check_packed_dib(const uint8_t* dib, size_t size, uint32_t file_offset_bits) {
-    if (size < kInfoHeaderSize) {
+    if (size < INFO_HEADER_SIZE) {
         return PictureFault::NoInfoHeader;
     }
     const uint32_t header_size = read_le32(dib);
@@ -81,7 +81,7 @@ PictureFault check_packed_dib(const uint8_t* dib, size_t size, uint32_t file_off
     const uint32_t compression = read_le32(dib + 16);
     const uint32_t colours_used = read_le32(dib + 32);
 
-    if (header_size != kInfoHeaderSize) {
+    if (header_size != INFO_HEADER_SIZE) {
         return PictureFault::HeaderSize;
     }
     // Top-down pictures (negative height) are not drawn the way the painter
@@ -89,7 +89,7 @@ PictureFault check_packed_dib(const uint8_t* dib, size_t size, uint32_t file_off
     if (width <= 0 || height <= 0) {
         return PictureFault::BadSize;
     }
-    if (width > kMaxSide || height > kMaxSide) {
+    if (width > MAX_SIDE || height > MAX_SIDE) {
         return PictureFault::TooLarge;
     }
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
@@ -108,7 +108,7 @@ PictureFault check_packed_dib(const uint8_t* dib, size_t size, uint32_t file_off
         return PictureFault::ColourCount;
     }
     const uint64_t rows_start = uint64_t{header_size} + 4 * uint64_t{colours};
-    if (file_offset_bits != 0 && file_offset_bits != rows_start + kFileHeaderSize) {
+    if (file_offset_bits != 0 && file_offset_bits != rows_start + FILE_HEADER_SIZE) {
         return PictureFault::PixelOffset;
     }
     const uint64_t needed = rows_start + picture_row_bytes(static_cast<uint32_t>(width), bits) *
@@ -120,11 +120,12 @@ PictureFault check_packed_dib(const uint8_t* dib, size_t size, uint32_t file_off
 }
 
 PictureFault check_bmp_image(const uint8_t* image, size_t size) {
-    if (size < kFileHeaderSize) {
+    if (size < FILE_HEADER_SIZE) {
         return PictureFault::NoFileHeader;
     }
     if (image[0] != 'B' || image[1] != 'M') {
         return PictureFault::NotBitmap;
     }
-    return check_packed_dib(image + kFileHeaderSize, size - kFileHeaderSize, read_le32(image + 10));
+    return check_packed_dib(image + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE,
+                            read_le32(image + 10));
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-const Win16String kStrings[] = {
+const Win16String STRINGS[] = {
     {1002, "Reloaded previously playing MIDI file"},
     {1004, "Could not reload previously playing MIDI file"},
     {1006, "Indeterminate problem loading MIDI Format File"},
@@ -59,6 +59,6 @@ const Win16String kStrings[] = {
     {1256, "Cannot set a Windows timer to pace sysex messages; send aborted"},
 };
 
-WIN16_STRINGTABLE(kStrings);
+WIN16_STRINGTABLE(STRINGS);
 
 } // namespace

@@ -1,7 +1,7 @@
 // The Standard MIDI File operations as entries of the framework module's
 // export table, exported by name:
 //
-//     static const Win16Export kExports[] = {
+//     static const Win16Export EXPORTS[] = {
 //         ...,
 //         ZYM_SMF_EXPORTS,
 //     };

@@ -727,7 +727,7 @@ extern "C" WORD SMFOPENERROR(void) {
 }
 
 extern "C" LPCSTR SMFERRORTEXT(WORD reason) {
-    static const char* const kTexts[SMF_ERR_COUNT] = {
+    static const char* const ERROR_TEXTS[SMF_ERR_COUNT] = {
         "no error",
         "not a mode for a Standard MIDI File (neither reading nor writing), or no file name",
         "the file cannot be opened for reading",
@@ -741,7 +741,7 @@ extern "C" LPCSTR SMFERRORTEXT(WORD reason) {
         "the suspended Standard MIDI File cannot be opened again",
         "not a usable Standard MIDI File: more than 32767 tracks",
     };
-    return reason < SMF_ERR_COUNT ? kTexts[reason] : "unknown Standard MIDI File error";
+    return reason < SMF_ERR_COUNT ? ERROR_TEXTS[reason] : "unknown Standard MIDI File error";
 }
 
 extern "C" int16_t REWINDSMF(LPSMFRECORD smf) {

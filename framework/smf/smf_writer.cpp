@@ -234,9 +234,9 @@ void write_sysex_byte(SmfRecord* smf, const MidiEvent& ev) {
 // --- chunks ---------------------------------------------------------------
 
 void write_end_of_track(SmfRecord* smf) {
-    static const BYTE kEndOfTrack[4] = {0x00, 0xFF, 0x2F, 0x00};
+    static const BYTE END_OF_TRACK[4] = {0x00, 0xFF, 0x2F, 0x00};
     interrupt_packet(smf);
-    put(smf, kEndOfTrack, sizeof kEndOfTrack);
+    put(smf, END_OF_TRACK, sizeof END_OF_TRACK);
     smf->sysexContinues = 0;
 }
 

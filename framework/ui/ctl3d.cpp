@@ -2,11 +2,11 @@
 
 namespace {
 
-constexpr int kMaxPrograms = 16;
-HINSTANCE g_registered[kMaxPrograms];
+constexpr int MAX_PROGRAMS = 16;
+HINSTANCE g_registered[MAX_PROGRAMS];
 
 int find(HINSTANCE instance) {
-    for (int i = 0; i < kMaxPrograms; ++i) {
+    for (int i = 0; i < MAX_PROGRAMS; ++i) {
         if (g_registered[i] == instance) {
             return i;
         }

@@ -132,7 +132,7 @@ LRESULT on_get_font(HWND hwnd, WPARAM, LPARAM) {
     return meter_word(hwnd, METER_FONT);
 }
 
-constexpr MessageRow kMeterMessages[] = {{WM_CREATE, on_create},       {MTR_SETRANGE, on_set_range},
+constexpr MessageRow METER_MESSAGES[] = {{WM_CREATE, on_create},       {MTR_SETRANGE, on_set_range},
                                          {MTR_GETRANGE, on_get_range}, {MTR_SETPOS, on_set_pos},
                                          {MTR_GETPOS, on_get_pos},     {WM_SETFONT, on_set_font},
                                          {WM_GETFONT, on_get_font}};
@@ -146,13 +146,13 @@ LRESULT on_enable(HWND hwnd, WPARAM, LPARAM) {
     return 0;
 }
 
-constexpr MessageRow kControlMessages[] = {{WM_GETDLGCODE, on_get_dlg_code},
+constexpr MessageRow CONTROL_MESSAGES[] = {{WM_GETDLGCODE, on_get_dlg_code},
                                            {WM_ENABLE, on_enable}};
 
 } // namespace
 
 extern "C" LRESULT METERWNDFN(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const MessageRow* row = find_message(kMeterMessages, message)) {
+    if (const MessageRow* row = find_message(METER_MESSAGES, message)) {
         return row->handler(hwnd, wParam, lParam);
     }
     return zym_control_default(hwnd, message, wParam, lParam, paint);
@@ -164,7 +164,7 @@ LRESULT zym_control_default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         paint(hwnd);
         return 0;
     }
-    if (const MessageRow* row = find_message(kControlMessages, message)) {
+    if (const MessageRow* row = find_message(CONTROL_MESSAGES, message)) {
         return row->handler(hwnd, wParam, lParam);
     }
     return DefWindowProc(hwnd, message, wParam, lParam);

@@ -16,6 +16,7 @@
 #include <win16/user.h>
 #include <win16/user_dialogs.h>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -33,9 +34,9 @@ struct SequenceDialog {
 SequenceDialog g_sequence;
 
 // The port-slot dialog's choices, one per slot.
-WORD g_slotChoice[3];
+WORD g_slot_choice[3];
 
-constexpr int kNameSize = 32;
+constexpr int NAME_SIZE = 32;
 
 WORD notification(LPARAM lParam) {
     return win16::crack_command(0, lParam).code;
@@ -56,7 +57,7 @@ void restart(HWND dialog, DllBlock* block) {
     for (int i = 0; i < block->outputDeviceCount; ++i) {
         // The MIDI Mapper is counted as the last device.
         const bool mapper = block->mapperPresent && i == block->outputDeviceCount - 1;
-        char name[kNameSize];
+        char name[NAME_SIZE];
         GETPORTNAME(mapper ? PORT_DEVICE_MAPPER : static_cast<WORD>(i), name, 1);
         SendMessage(g_sequence.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }
@@ -97,8 +98,8 @@ BOOL apply_sequence(LPCSTR program, HWND toolbar, HWND dialog, AppBlock* app, Dl
     char text[sizeof block->outputSequence];
     text[0] = '\0';
     for (int i = 0; i < g_sequence.chosen; ++i) {
-        char name[kNameSize + 1];
-        GetDlgItemText(dialog, SEQ_NEW_LABEL + i, name, kNameSize + 1);
+        char name[NAME_SIZE + 1];
+        GetDlgItemText(dialog, SEQ_NEW_LABEL + i, name, NAME_SIZE + 1);
         char id[8];
         wsprintf(id, "%04i", static_cast<WORD>(STRCHKSUM(name)));
         std::strcat(text, id);
@@ -167,9 +168,9 @@ struct SequenceMessage {
 
 // Each handler answers its message, or leaves it (nullopt) to the dialog
 // toolbar.
-using SequenceAnswer = std::optional<BOOL>;
+using DialogAnswer = std::optional<BOOL>;
 
-SequenceAnswer on_init_sequence(const SequenceMessage& m) {
+DialogAnswer on_init_sequence(const SequenceMessage& m) {
     HDC dc = GetDC(m.dialog);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(m.dialog, dc);
@@ -178,7 +179,7 @@ SequenceAnswer on_init_sequence(const SequenceMessage& m) {
                                       PROOF_QUALITY, 0, "MS Sans Serif");
     g_sequence.list = GetDlgItem(m.dialog, SEQ_LIST);
     for (int i = 0; i < m.block->seqPortCount; ++i) {
-        char name[kNameSize];
+        char name[NAME_SIZE];
         device_name(m.block, i, name);
         SetDlgItemText(m.dialog, SEQ_OLD_LABEL + i, name);
         SendDlgItemMessage(m.dialog, SEQ_OLD_LABEL + i, WM_SETFONT,
@@ -190,12 +191,12 @@ SequenceAnswer on_init_sequence(const SequenceMessage& m) {
     return PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
 }
 
-SequenceAnswer on_restart(const SequenceMessage& m) {
+DialogAnswer on_restart(const SequenceMessage& m) {
     restart(m.dialog, m.block);
     return 1;
 }
 
-SequenceAnswer on_sequence_destroyed(const SequenceMessage& m) {
+DialogAnswer on_sequence_destroyed(const SequenceMessage& m) {
     DeleteObject(g_sequence.labelFont);
     g_sequence.labelFont = HFONT{};
     PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
@@ -223,25 +224,25 @@ BOOL on_cancel(const SequenceMessage& m) {
 // Rows by command (the message's wParam).
 using SequenceCommandRow = HandlerRow<BOOL (*)(const SequenceMessage&)>;
 
-constexpr SequenceCommandRow kSequenceCommands[] = {
+constexpr SequenceCommandRow SEQUENCE_COMMANDS[] = {
     {SEQ_RESTART, on_restart_button}, {SETUP_HELP, on_help}, {IDOK, on_ok}, {IDCANCEL, on_cancel}};
 
-SequenceAnswer on_sequence_command(const SequenceMessage& m) {
+DialogAnswer on_sequence_command(const SequenceMessage& m) {
     // Double-clicks are the only notifications of code 2 that reach the
     // dialog, so the code is looked at before the control.
     if (notification(m.lParam) == LBN_DBLCLK) {
         choose(m.dialog);
         return 1;
     }
-    if (const SequenceCommandRow* row = find_message(kSequenceCommands, m.wParam)) {
+    if (const SequenceCommandRow* row = find_message(SEQUENCE_COMMANDS, m.wParam)) {
         return row->handler(m);
     }
     return std::nullopt;
 }
 
-using SequenceMessageRow = HandlerRow<SequenceAnswer (*)(const SequenceMessage&)>;
+using SequenceMessageRow = HandlerRow<DialogAnswer (*)(const SequenceMessage&)>;
 
-constexpr SequenceMessageRow kSequenceMessages[] = {{WM_INITDIALOG, on_init_sequence},
+constexpr SequenceMessageRow SEQUENCE_MESSAGES[] = {{WM_INITDIALOG, on_init_sequence},
                                                     {SMOPM_RESTART, on_restart},
                                                     {WM_NCDESTROY, on_sequence_destroyed},
                                                     {WM_COMMAND, on_sequence_command}};
@@ -251,8 +252,8 @@ constexpr SequenceMessageRow kSequenceMessages[] = {{WM_INITDIALOG, on_init_sequ
 extern "C" BOOL PROCSMOPDLGBOX(LPCSTR program, HWND hwndMain, HWND toolbar, LPCSTR helpFile,
                                HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                                AppBlock* app, DllBlock* block) {
-    if (const SequenceMessageRow* row = find_message(kSequenceMessages, message)) {
-        const SequenceAnswer answer = row->handler(
+    if (const SequenceMessageRow* row = find_message(SEQUENCE_MESSAGES, message)) {
+        const DialogAnswer answer = row->handler(
             {program, hwndMain, toolbar, helpFile, dialog, message, wParam, lParam, app, block});
         if (answer) {
             return *answer;
@@ -261,129 +262,179 @@ extern "C" BOOL PROCSMOPDLGBOX(LPCSTR program, HWND hwndMain, HWND toolbar, LPCS
     return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
 }
 
-extern "C" BOOL PROCSETUPTHRU(AppBlock* app, HWND dialog, UINT message, WPARAM wParam) {
+namespace {
+
+// One message to the thru or the port-slot dialog; program and playSlot
+// are the slot dialog's.
+struct SetupMessage {
+    AppBlock* app;
+    LPCSTR program;
+    WORD playSlot;
+    HWND dialog;
+    UINT message;
+    WPARAM wParam;
+};
+
+using SetupRow = HandlerRow<DialogAnswer (*)(const SetupMessage&)>;
+
+// The row's answer, else the dialog toolbar's.
+template <std::size_t N> BOOL answer(const SetupRow (&rows)[N], const SetupMessage& m) {
+    if (const SetupRow* row = find_message(rows, m.message)) {
+        if (const DialogAnswer given = row->handler(m)) {
+            return *given;
+        }
+    }
+    return PROCDLGBOXTOOLBAR(m.app, m.dialog, m.message, m.wParam);
+}
+
+DialogAnswer on_init_thru(const SetupMessage& m) {
+    const DllBlock* block = m.app->dllBlock;
+    for (int i = block->inputDeviceCount; i <= 8; ++i) {
+        if (HWND radio = GetDlgItem(m.dialog, THRU_INPUT_RADIO + i)) {
+            DestroyWindow(radio);
+        }
+    }
+    for (int i = block->seqPortCount; i <= 9; ++i) {
+        if (HWND radio = GetDlgItem(m.dialog, THRU_OUTPUT_RADIO + i)) {
+            DestroyWindow(radio);
+        }
+    }
+    for (int i = 0; i < block->inputDeviceCount && i <= 8; ++i) {
+        char name[NAME_SIZE];
+        GETPORTNAME(static_cast<WORD>(i), name, 0);
+        SetDlgItemText(m.dialog, THRU_INPUT_LABEL + i, name);
+    }
+    for (int i = 0; i < block->seqPortCount; ++i) {
+        char name[NAME_SIZE];
+        device_name(block, i, name);
+        SetDlgItemText(m.dialog, THRU_OUTPUT_LABEL + i, name);
+    }
+    if (block->inputDeviceCount) {
+        CheckRadioButton(m.dialog, THRU_INPUT_RADIO, THRU_INPUT_RADIO + block->inputDeviceCount - 1,
+                         THRU_INPUT_RADIO + block->thruInDevice);
+    }
+    if (block->seqPortCount) {
+        CheckRadioButton(m.dialog, THRU_OUTPUT_RADIO, THRU_OUTPUT_RADIO + block->seqPortCount - 1,
+                         THRU_OUTPUT_RADIO + block->thruOutIndex);
+    }
+    return std::nullopt;
+}
+
+// A click on the radio button of one of the count devices of a column (at
+// most `most` of them, from `first`) checks it and routes thru through the
+// device, whose index goes to take.
+template <typename Take>
+bool choose_thru(const SetupMessage& m, int first, int count, int most, Take take) {
+    if (m.wParam < first || m.wParam >= first + most || m.wParam >= first + count) {
+        return false;
+    }
+    reroute_thru(m.app, [&] {
+        CheckRadioButton(m.dialog, first, first + count - 1, m.wParam);
+        take(m.wParam - first);
+    });
+    return true;
+}
+
+DialogAnswer on_thru_command(const SetupMessage& m) {
+    AppBlock* app = m.app;
     DllBlock* block = app->dllBlock;
-    if (message == WM_INITDIALOG) {
-        for (int i = block->inputDeviceCount; i <= 8; ++i) {
-            if (HWND radio = GetDlgItem(dialog, THRU_INPUT_RADIO + i)) {
+    const WPARAM wParam = m.wParam;
+    if (wParam == SETUP_HELP) {
+        WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_THRU);
+        return 1;
+    }
+    if (wParam == IDOK || wParam == IDCANCEL) {
+        block->thruOutId = block->seqTracks[block->thruOutIndex].portId;
+        MODALDLGTERM(m.dialog, static_cast<int16_t>(wParam), app);
+    } else if (!choose_thru(m, THRU_INPUT_RADIO, block->inputDeviceCount, 9,
+                            [&](int i) { block->thruInDevice = i; })) {
+        choose_thru(m, THRU_OUTPUT_RADIO, block->seqPortCount, 10,
+                    [&](int i) { block->thruOutIndex = i; });
+    }
+    return std::nullopt;
+}
+
+constexpr SetupRow THRU_MESSAGES[] = {{WM_INITDIALOG, on_init_thru}, {WM_COMMAND, on_thru_command}};
+
+// The port-slot dialog's first radio button of each slot's column.
+constexpr int SLOT_COLUMNS[3] = {SLOT1_RADIO, SLOT2_RADIO, SLOT3_RADIO};
+
+DialogAnswer on_init_slots(const SetupMessage& m) {
+    DllBlock* block = m.app->dllBlock;
+    const int ports = block->seqPortCount;
+    for (int i = ports; i <= 9; ++i) {
+        for (int column : SLOT_COLUMNS) {
+            if (HWND radio = GetDlgItem(m.dialog, column + i)) {
                 DestroyWindow(radio);
             }
         }
-        for (int i = block->seqPortCount; i <= 9; ++i) {
-            if (HWND radio = GetDlgItem(dialog, THRU_OUTPUT_RADIO + i)) {
-                DestroyWindow(radio);
-            }
-        }
-        for (int i = 0; i < block->inputDeviceCount && i <= 8; ++i) {
-            char name[kNameSize];
-            GETPORTNAME(static_cast<WORD>(i), name, 0);
-            SetDlgItemText(dialog, THRU_INPUT_LABEL + i, name);
-        }
-        for (int i = 0; i < block->seqPortCount; ++i) {
-            char name[kNameSize];
+    }
+    for (int i = 0; i < ports; ++i) {
+        if (block->portsOpen) {
+            char name[NAME_SIZE];
             device_name(block, i, name);
-            SetDlgItemText(dialog, THRU_OUTPUT_LABEL + i, name);
-        }
-        if (block->inputDeviceCount) {
-            CheckRadioButton(dialog, THRU_INPUT_RADIO,
-                             THRU_INPUT_RADIO + block->inputDeviceCount - 1,
-                             THRU_INPUT_RADIO + block->thruInDevice);
-        }
-        if (block->seqPortCount) {
-            CheckRadioButton(dialog, THRU_OUTPUT_RADIO, THRU_OUTPUT_RADIO + block->seqPortCount - 1,
-                             THRU_OUTPUT_RADIO + block->thruOutIndex);
-        }
-        return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
-    }
-    if (message == WM_COMMAND) {
-        if (wParam == SETUP_HELP) {
-            WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_THRU);
-            return 1;
-        }
-        if (wParam == IDOK || wParam == IDCANCEL) {
-            block->thruOutId = block->seqTracks[block->thruOutIndex].portId;
-            MODALDLGTERM(dialog, static_cast<int16_t>(wParam), app);
-        } else if (wParam >= THRU_INPUT_RADIO && wParam < THRU_INPUT_RADIO + 9 &&
-                   wParam < THRU_INPUT_RADIO + block->inputDeviceCount) {
-            reroute_thru(app, [&] {
-                CheckRadioButton(dialog, THRU_INPUT_RADIO,
-                                 THRU_INPUT_RADIO + block->inputDeviceCount - 1, wParam);
-                block->thruInDevice = wParam - THRU_INPUT_RADIO;
-            });
-        } else if (wParam >= THRU_OUTPUT_RADIO && wParam < THRU_OUTPUT_RADIO + 10 &&
-                   wParam < THRU_OUTPUT_RADIO + block->seqPortCount) {
-            reroute_thru(app, [&] {
-                CheckRadioButton(dialog, THRU_OUTPUT_RADIO,
-                                 THRU_OUTPUT_RADIO + block->seqPortCount - 1, wParam);
-                block->thruOutIndex = wParam - THRU_OUTPUT_RADIO;
-            });
+            SetDlgItemText(m.dialog, SLOT_LABEL + i, name);
+        } else {
+            for (int column : SLOT_COLUMNS) {
+                EnableWindow(GetDlgItem(m.dialog, column + i), FALSE);
+            }
         }
     }
-    return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
+    for (WORD slot = 1; slot <= 3; ++slot) {
+        if (slot == m.playSlot) {
+            g_slot_choice[slot - 1] = m.app->outSeqIndex;
+        } else {
+            const WORD id =
+                ACCESSINIFILE(INIOP_READ_SLOT_PORT, nullptr, 0, m.program, slot, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, 0, block, nullptr);
+            g_slot_choice[slot - 1] = FINDPORTARRAYSUBSCRIPT(block, id, 1);
+        }
+        if (ports) {
+            CheckRadioButton(m.dialog, SLOT_COLUMNS[slot - 1], SLOT_COLUMNS[slot - 1] + ports - 1,
+                             SLOT_COLUMNS[slot - 1] + g_slot_choice[slot - 1]);
+        }
+    }
+    return std::nullopt;
+}
+
+DialogAnswer on_slots_command(const SetupMessage& m) {
+    AppBlock* app = m.app;
+    const int ports = app->dllBlock->seqPortCount;
+    const WPARAM wParam = m.wParam;
+    if (wParam == SETUP_HELP) {
+        WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_SLOTS);
+        return 1;
+    }
+    if (wParam == IDOK || wParam == IDCANCEL) {
+        // Cancel writes the choices too; the client's procedure ends the
+        // dialog afterwards.
+        WRITEAPPINIINFO(app, g_slot_choice[0], g_slot_choice[1], g_slot_choice[2], m.program);
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        const int first = SLOT_COLUMNS[slot];
+        if (wParam >= first && wParam < first + 10 && wParam < first + ports) {
+            CheckRadioButton(m.dialog, first, first + ports - 1, wParam);
+            g_slot_choice[slot] = static_cast<WORD>(wParam - first);
+            if (slot + 1 == m.playSlot) {
+                app->outSeqIndex = g_slot_choice[slot];
+                app->outSeqId = app->dllBlock->seqTracks[app->outSeqIndex].portId;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr SetupRow SLOT_MESSAGES[] = {{WM_INITDIALOG, on_init_slots},
+                                      {WM_COMMAND, on_slots_command}};
+
+} // namespace
+
+extern "C" BOOL PROCSETUPTHRU(AppBlock* app, HWND dialog, UINT message, WPARAM wParam) {
+    return answer(THRU_MESSAGES, {app, nullptr, 0, dialog, message, wParam});
 }
 
 extern "C" BOOL PROCDS(AppBlock* app, LPCSTR program, WORD playSlot, HWND dialog, UINT message,
                        WPARAM wParam) {
-    DllBlock* block = app->dllBlock;
-    const int columns[3] = {SLOT1_RADIO, SLOT2_RADIO, SLOT3_RADIO};
-    const int ports = block->seqPortCount;
-    if (message == WM_INITDIALOG) {
-        for (int i = ports; i <= 9; ++i) {
-            for (int column : columns) {
-                if (HWND radio = GetDlgItem(dialog, column + i)) {
-                    DestroyWindow(radio);
-                }
-            }
-        }
-        for (int i = 0; i < ports; ++i) {
-            if (block->portsOpen) {
-                char name[kNameSize];
-                device_name(block, i, name);
-                SetDlgItemText(dialog, SLOT_LABEL + i, name);
-            } else {
-                for (int column : columns) {
-                    EnableWindow(GetDlgItem(dialog, column + i), FALSE);
-                }
-            }
-        }
-        for (WORD slot = 1; slot <= 3; ++slot) {
-            if (slot == playSlot) {
-                g_slotChoice[slot - 1] = app->outSeqIndex;
-            } else {
-                const WORD id =
-                    ACCESSINIFILE(INIOP_READ_SLOT_PORT, nullptr, 0, program, slot, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, 0, block, nullptr);
-                g_slotChoice[slot - 1] = FINDPORTARRAYSUBSCRIPT(block, id, 1);
-            }
-            if (ports) {
-                CheckRadioButton(dialog, columns[slot - 1], columns[slot - 1] + ports - 1,
-                                 columns[slot - 1] + g_slotChoice[slot - 1]);
-            }
-        }
-        return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
-    }
-    if (message == WM_COMMAND) {
-        if (wParam == SETUP_HELP) {
-            WinHelp(app->hwndMain, app->helpFile, HELP_CONTEXT, HELP_SLOTS);
-            return 1;
-        }
-        if (wParam == IDOK || wParam == IDCANCEL) {
-            // Cancel writes the choices too; the client's procedure ends the
-            // dialog afterwards.
-            WRITEAPPINIINFO(app, g_slotChoice[0], g_slotChoice[1], g_slotChoice[2], program);
-        }
-        for (int slot = 0; slot < 3; ++slot) {
-            const int first = columns[slot];
-            if (wParam >= first && wParam < first + 10 && wParam < first + ports) {
-                CheckRadioButton(dialog, first, first + ports - 1, wParam);
-                g_slotChoice[slot] = static_cast<WORD>(wParam - first);
-                if (slot + 1 == playSlot) {
-                    app->outSeqIndex = g_slotChoice[slot];
-                    app->outSeqId = block->seqTracks[app->outSeqIndex].portId;
-                }
-            }
-        }
-    }
-    return PROCDLGBOXTOOLBAR(app, dialog, message, wParam);
+    return answer(SLOT_MESSAGES, {app, program, playSlot, dialog, message, wParam});
 }

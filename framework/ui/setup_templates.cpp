@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+constexpr DWORD DIALOG_STYLE = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 constexpr DialogItemTemplate toolbar(int16_t width) {
     return dlg_control(ZYM_TOOLBAR_CLASS, "", DIALOG_TOOLBAR_CONTROL, 0, 0, 0, width, 1);
 }
 
-constexpr DialogItemTemplate kSequenceItems[] = {
+constexpr DialogItemTemplate SEQUENCE_ITEMS[] = {
     toolbar(350),
     dlg_ltext("Old Sequence", -1, 5, 27, 80, 8),
     dlg_ltext("", SEQ_OLD_LABEL + 0, 5, 38, 108, 8, SS_NOPREFIX),
@@ -48,11 +48,11 @@ constexpr DialogItemTemplate kSequenceItems[] = {
     dlg_pushbutton("&Help", SETUP_HELP, 245, 140, 40, 14),
     dlg_icon("#10", -1, 5, 136),
 };
-constexpr DialogTemplate kSequence =
-    dialog_template(kStyle, 100, 100, 350, 160, "Quavix Systems -- Sequence MIDI Output Ports",
-                    "MS Sans Serif", 8, kSequenceItems);
+constexpr DialogTemplate SEQUENCE_TEMPLATE = dialog_template(
+    DIALOG_STYLE, 100, 100, 350, 160, "Quavix Systems -- Sequence MIDI Output Ports",
+    "MS Sans Serif", 8, SEQUENCE_ITEMS);
 
-constexpr DialogItemTemplate kThruItems[] = {
+constexpr DialogItemTemplate THRU_ITEMS[] = {
     toolbar(310),
     dlg_rtext("Available MIDI Input Ports", -1, 20, 83, 110, 8),
     dlg_ctext("  =====>", -1, 140, 83, 40, 8),
@@ -99,11 +99,11 @@ constexpr DialogItemTemplate kThruItems[] = {
     dlg_pushbutton("&Help", SETUP_HELP, 190, 210, 40, 14),
     dlg_icon("#10", -1, 4, 206),
 };
-constexpr DialogTemplate kThru =
-    dialog_template(kStyle, 100, 100, 320, 230, "Quavix Systems -- Setup MIDI Thru",
-                    "MS Sans Serif", 8, kThruItems);
+constexpr DialogTemplate THRU_TEMPLATE =
+    dialog_template(DIALOG_STYLE, 100, 100, 320, 230, "Quavix Systems -- Setup MIDI Thru",
+                    "MS Sans Serif", 8, THRU_ITEMS);
 
-constexpr DialogItemTemplate kDirectoriesItems[] = {
+constexpr DialogItemTemplate DIRECTORIES_ITEMS[] = {
     toolbar(296),
     dlg_ltext("Standard MIDI Files", 101, 10, 27, 80, 8),
     dlg_ltext("SysEx / MIDIEX Files", 102, 10, 47, 80, 8),
@@ -121,11 +121,11 @@ constexpr DialogItemTemplate kDirectoriesItems[] = {
     dlg_pushbutton("&Cancel", IDCANCEL, 168, 128, 40, 14),
     dlg_icon("#10", -1, 10, 124),
 };
-constexpr DialogTemplate kDirectories = dialog_template(kStyle, 0, 0, 296, 150, "Setup Directories",
-                                                        "MS Sans Serif", 8, kDirectoriesItems);
+constexpr DialogTemplate DIRECTORIES_TEMPLATE = dialog_template(
+    DIALOG_STYLE, 0, 0, 296, 150, "Setup Directories", "MS Sans Serif", 8, DIRECTORIES_ITEMS);
 
 } // namespace
 
-WIN16_DIALOG(SEQUENCE_DIALOG, kSequence);
-WIN16_DIALOG(THRU_DIALOG, kThru);
-WIN16_DIALOG(DIRECTORIES_DIALOG, kDirectories);
+WIN16_DIALOG(SEQUENCE_DIALOG, SEQUENCE_TEMPLATE);
+WIN16_DIALOG(THRU_DIALOG, THRU_TEMPLATE);
+WIN16_DIALOG(DIRECTORIES_DIALOG, DIRECTORIES_TEMPLATE);

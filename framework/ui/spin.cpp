@@ -175,7 +175,7 @@ LRESULT on_button_down(HWND hwnd, WPARAM, LPARAM lParam) {
     return 0;
 }
 
-constexpr MessageRow kSpinMessages[] = {
+constexpr MessageRow SPIN_MESSAGES[] = {
     {WM_CREATE, on_create},          {SPN_STEP, on_step},          {SPN_SETRANGE, on_set_range},
     {SPN_GETRANGE, on_get_range},    {SPN_SETVALUE, on_set_value}, {SPN_GETVALUE, on_get_value},
     {WM_LBUTTONDOWN, on_button_down}};
@@ -183,7 +183,7 @@ constexpr MessageRow kSpinMessages[] = {
 } // namespace
 
 extern "C" LRESULT SPINWNDFN(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const MessageRow* row = find_message(kSpinMessages, message)) {
+    if (const MessageRow* row = find_message(SPIN_MESSAGES, message)) {
         return row->handler(hwnd, wParam, lParam);
     }
     return zym_control_default(hwnd, message, wParam, lParam, paint);

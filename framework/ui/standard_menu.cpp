@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr BYTE kEnabled = TBB_ENABLED;
+constexpr BYTE ENABLED = TBB_ENABLED;
 
 // Entries shown only to programs that offer the transport controls (T) or
 // use MIDI thru input (H); the others are hidden.
@@ -26,39 +26,39 @@ struct Entry {
     Shown shown;
 };
 
-constexpr WORD kSep = TB_SEPARATOR_COMMAND;
+constexpr WORD SEPARATOR = TB_SEPARATOR_COMMAND;
 
-constexpr Entry kProgramToolbar[] = {
+constexpr Entry PROGRAM_TOOLBAR[] = {
     {3, IDM_FILE_ANCHOR, TBS_BUTTON, Shown::Always},
     {4, IDM_PROGRAM_2, TBS_BUTTON, Shown::Always},
     {5, IDM_PROGRAM_3, TBS_BUTTON, Shown::Always},
-    {20, kSep, TBS_SEPARATOR, Shown::Always},
+    {20, SEPARATOR, TBS_SEPARATOR, Shown::Always},
     {15, IDM_LOADMIDIFILE, TBS_BUTTON, Shown::Transport},
-    {-1, kSep, TBS_SEPARATOR, Shown::Transport},
+    {-1, SEPARATOR, TBS_SEPARATOR, Shown::Transport},
     {9, IDM_PLAYPAUSE, TBS_CHECK, Shown::Transport},
     {10, IDM_REWIND, TBS_BUTTON, Shown::Transport},
-    {-1, kSep, TBS_SEPARATOR, Shown::Always},
+    {-1, SEPARATOR, TBS_SEPARATOR, Shown::Always},
     {11, IDM_THRU, TBS_CHECK, Shown::Thru},
-    {-1, kSep, TBS_SEPARATOR, Shown::Thru},
+    {-1, SEPARATOR, TBS_SEPARATOR, Shown::Thru},
     {13, IDM_LOCAL, TBS_CHECK, Shown::Always},
-    {30, kSep, TBS_SEPARATOR, Shown::Always},
+    {30, SEPARATOR, TBS_SEPARATOR, Shown::Always},
     {7, IDM_PROGRAM_ABOUT, TBS_BUTTON, Shown::Always},
-    {12, kSep, TBS_SEPARATOR, Shown::Always},
+    {12, SEPARATOR, TBS_SEPARATOR, Shown::Always},
     {12, IDM_PANIC, TBS_BUTTON, Shown::Always},
 };
 
-constexpr WORD kDialogBase = DIALOG_TOOLBAR_OFFSET;
-constexpr Entry kDialogToolbar[] = {
-    {6, kDialogBase + IDM_LOADMIDIFILE, TBS_BUTTON, Shown::Transport},
-    {-1, kSep, TBS_SEPARATOR, Shown::Transport},
-    {0, kDialogBase + IDM_PLAYPAUSE, TBS_CHECK, Shown::Transport},
-    {1, kDialogBase + IDM_REWIND, TBS_BUTTON, Shown::Transport},
-    {-1, kSep, TBS_SEPARATOR, Shown::Always},
-    {2, kDialogBase + IDM_THRU, TBS_CHECK, Shown::Thru},
-    {-1, kSep, TBS_SEPARATOR, Shown::Thru},
-    {4, kDialogBase + IDM_LOCAL, TBS_CHECK, Shown::Always},
-    {10, kSep, TBS_SEPARATOR, Shown::Always},
-    {3, kDialogBase + IDM_PANIC, TBS_BUTTON, Shown::Always},
+constexpr WORD DIALOG_BASE = DIALOG_TOOLBAR_OFFSET;
+constexpr Entry DIALOG_TOOLBAR[] = {
+    {6, DIALOG_BASE + IDM_LOADMIDIFILE, TBS_BUTTON, Shown::Transport},
+    {-1, SEPARATOR, TBS_SEPARATOR, Shown::Transport},
+    {0, DIALOG_BASE + IDM_PLAYPAUSE, TBS_CHECK, Shown::Transport},
+    {1, DIALOG_BASE + IDM_REWIND, TBS_BUTTON, Shown::Transport},
+    {-1, SEPARATOR, TBS_SEPARATOR, Shown::Always},
+    {2, DIALOG_BASE + IDM_THRU, TBS_CHECK, Shown::Thru},
+    {-1, SEPARATOR, TBS_SEPARATOR, Shown::Thru},
+    {4, DIALOG_BASE + IDM_LOCAL, TBS_CHECK, Shown::Always},
+    {10, SEPARATOR, TBS_SEPARATOR, Shown::Always},
+    {3, DIALOG_BASE + IDM_PANIC, TBS_BUTTON, Shown::Always},
 };
 
 template <size_t N> bool add_entries(HWND toolbar, WORD flags, const Entry (&entries)[N]) {
@@ -68,8 +68,7 @@ template <size_t N> bool add_entries(HWND toolbar, WORD flags, const Entry (&ent
         const bool shown = e.shown == Shown::Always ||
                            (e.shown == Shown::Transport && (flags & APPFLAG_TRANSPORT)) ||
                            (e.shown == Shown::Thru && (flags & APPFLAG_THRU_INPUT));
-        buttons[i] = {e.image, e.command, static_cast<BYTE>(shown ? kEnabled : TBB_HIDDEN),
-                      e.style};
+        buttons[i] = {e.image, e.command, static_cast<BYTE>(shown ? ENABLED : TBB_HIDDEN), e.style};
     }
     return SendMessage(toolbar, TBM_ADDBUTTONS, static_cast<WPARAM>(N),
                        reinterpret_cast<LPARAM>(buttons)) != 0;
@@ -82,14 +81,14 @@ LRESULT add_library_bitmap(HWND toolbar, UINT resource) {
 }
 
 // GetMenuState's answer for an item the menu does not hold.
-constexpr UINT kNoSuchItem = static_cast<UINT>(-1);
+constexpr UINT NO_SUCH_ITEM = static_cast<UINT>(-1);
 
 // The first top-level popup of the menu that holds the item.
 HMENU popup_holding(HMENU menu, UINT command) {
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         HMENU sub = GetSubMenu(menu, i);
-        if (sub && GetMenuState(sub, command, MF_BYCOMMAND) != kNoSuchItem) {
+        if (sub && GetMenuState(sub, command, MF_BYCOMMAND) != NO_SUCH_ITEM) {
             return sub;
         }
     }
@@ -160,7 +159,7 @@ extern "C" WORD SETUPAPPTOOLBAR(HINSTANCE instance, AppBlock* app) {
         add_library_bitmap(toolbar, TOOLBAR_BITMAP_MIDI) == -1) {
         return 0;
     }
-    add_entries(toolbar, app->flags, kProgramToolbar);
+    add_entries(toolbar, app->flags, PROGRAM_TOOLBAR);
     UPDATEMENUANDTOOLBAR(UMT_ALL, 0, app);
     return 1;
 }
@@ -177,7 +176,7 @@ struct ToolbarDialogMessage {
 BOOL on_init_dialog(const ToolbarDialogMessage& m) {
     HWND toolbar = GetDlgItem(m.dialog, DIALOG_TOOLBAR_CONTROL);
     add_library_bitmap(toolbar, TOOLBAR_BITMAP_MIDI);
-    add_entries(toolbar, m.app->flags, kDialogToolbar);
+    add_entries(toolbar, m.app->flags, DIALOG_TOOLBAR);
     m.app->hwndDlgToolbar = toolbar;
     UPDATEMENUANDTOOLBAR(UMT_DIALOG, 0, m.app);
     MODALDLGINIT(m.dialog, m.app);
@@ -201,13 +200,13 @@ BOOL on_command(const ToolbarDialogMessage& m) {
 
 using ToolbarDialogRow = HandlerRow<BOOL (*)(const ToolbarDialogMessage&)>;
 
-constexpr ToolbarDialogRow kToolbarDialogMessages[] = {
+constexpr ToolbarDialogRow TOOLBAR_DIALOG_MESSAGES[] = {
     {WM_INITDIALOG, on_init_dialog}, {WM_NCDESTROY, on_nc_destroy}, {WM_COMMAND, on_command}};
 
 } // namespace
 
 extern "C" BOOL PROCDLGBOXTOOLBAR(AppBlock* app, HWND dialog, UINT message, WPARAM wParam) {
-    const ToolbarDialogRow* row = find_message(kToolbarDialogMessages, message);
+    const ToolbarDialogRow* row = find_message(TOOLBAR_DIALOG_MESSAGES, message);
     return row ? row->handler({app, dialog, wParam}) : 0;
 }
 

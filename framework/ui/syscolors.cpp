@@ -9,15 +9,14 @@
 #include <win16/user.h>
 
 namespace {
-constexpr int kSysColorCount = SYS_COLOR_COUNT;
-COLORREF g_savedColors[kSysColorCount];
+COLORREF g_saved_colors[SYS_COLOR_COUNT];
 } // namespace
 
 extern "C" COLORREF SAVESYSCOLORS() {
     COLORREF last = 0;
-    for (int i = 0; i < kSysColorCount; ++i) {
+    for (int i = 0; i < SYS_COLOR_COUNT; ++i) {
         last = GetSysColor(i);
-        g_savedColors[i] = last;
+        g_saved_colors[i] = last;
     }
     return last;
 }
@@ -25,10 +24,10 @@ extern "C" COLORREF SAVESYSCOLORS() {
 // One SetSysColors call for all 21, so the desktop repaints and programs
 // hear of the change once.
 extern "C" void RESETSYSCOLORS(const COLORREF* colors) {
-    const COLORREF* table = colors ? colors : g_savedColors;
-    int elements[kSysColorCount];
-    for (int i = 0; i < kSysColorCount; ++i) {
+    const COLORREF* table = colors ? colors : g_saved_colors;
+    int elements[SYS_COLOR_COUNT];
+    for (int i = 0; i < SYS_COLOR_COUNT; ++i) {
         elements[i] = g_core.sysColorIndices[i];
     }
-    SetSysColors(kSysColorCount, elements, table);
+    SetSysColors(SYS_COLOR_COUNT, elements, table);
 }

@@ -24,8 +24,8 @@ struct ToolbarData {
     ToolButton buttons[1];
 };
 
-constexpr size_t kHeaderSize = offsetof(ToolbarData, buttons);
-constexpr int kDataWord = 0;
+constexpr size_t HEADER_SIZE = offsetof(ToolbarData, buttons);
+constexpr int DATA_WORD = 0;
 
 // What every toolbar of the session shares: the contexts it draws pictures
 // and masks in, the mask bitmap, the dither brush, and the button colours it
@@ -47,11 +47,11 @@ Shared g_shared;
 
 // Raster operations for drawing through a mask whose 1 bits (background)
 // keep one thing and whose 0 bits (ink) take another.
-constexpr DWORD kInkFromPattern = 0x00B8074AUL;        // S ? D : P
-constexpr DWORD kBackgroundFromPattern = 0x00E20746UL; // S ? P : D
+constexpr DWORD INK_FROM_PATTERN = 0x00B8074AUL;        // S ? D : P
+constexpr DWORD BACKGROUND_FROM_PATTERN = 0x00E20746UL; // S ? P : D
 
 HGLOBAL data_block(HWND hwnd) {
-    return HGLOBAL{GetWindowWord(hwnd, kDataWord)};
+    return HGLOBAL{GetWindowWord(hwnd, DATA_WORD)};
 }
 
 // The data of a toolbar for the length of one message.
@@ -242,7 +242,7 @@ void drop_loaded_bitmaps(ToolbarData* data) {
 bool insert_buttons(HWND hwnd, DataLock& data, int at, const ToolButton* added, int count) {
     HGLOBAL block = data_block(hwnd);
     const DWORD bytes =
-        static_cast<DWORD>(kHeaderSize + (data->buttonCount + count) * sizeof(ToolButton));
+        static_cast<DWORD>(HEADER_SIZE + (data->buttonCount + count) * sizeof(ToolButton));
     // The block may move as it grows.
     data.reset();
     HGLOBAL grown = GlobalReAlloc(block, bytes, GMEM_MOVEABLE);
@@ -297,7 +297,7 @@ void paint_ink(HDC dc, int x, int y, int width, int height, COLORREF colour) {
     HGDIOBJ old = SelectObject(dc, brush);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(255, 255, 255));
-    BitBlt(dc, x, y, width, height, g_shared.maskDc, 0, 0, kInkFromPattern);
+    BitBlt(dc, x, y, width, height, g_shared.maskDc, 0, 0, INK_FROM_PATTERN);
     SelectObject(dc, old);
     DeleteObject(brush);
 }
@@ -366,7 +366,7 @@ void draw_button(HDC dc, ToolbarData* data, const ToolButton& b, int x, int y) {
             SetTextColor(dc, RGB(0, 0, 0));
             SetBkColor(dc, RGB(255, 255, 255));
             BitBlt(dc, area_x, area_y, area_w, area_h, g_shared.maskDc, 0, 0,
-                   kBackgroundFromPattern);
+                   BACKGROUND_FROM_PATTERN);
             SelectObject(dc, old);
         }
     }
@@ -514,7 +514,7 @@ LRESULT create(HWND hwnd, const CREATESTRUCT* cs) {
         drop_shared();
         return -1;
     }
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kHeaderSize);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, HEADER_SIZE);
     {
         DataLock data{block};
         if (!data) {
@@ -527,7 +527,7 @@ LRESULT create(HWND hwnd, const CREATESTRUCT* cs) {
         data->capture = -1;
         data->owner = cs->hwndParent;
     }
-    SetWindowWord(hwnd, kDataWord, static_cast<WORD>(block));
+    SetWindowWord(hwnd, DATA_WORD, static_cast<WORD>(block));
     return 0;
 }
 
@@ -543,7 +543,7 @@ void destroy(HWND hwnd) {
         }
     }
     GlobalFree(block);
-    SetWindowWord(hwnd, kDataWord, 0);
+    SetWindowWord(hwnd, DATA_WORD, 0);
     drop_shared();
 }
 
@@ -683,7 +683,7 @@ LRESULT on_command_to_index(const ToolbarMessage& m) {
 
 using ToolbarMessageRow = HandlerRow<LRESULT (*)(const ToolbarMessage&)>;
 
-constexpr ToolbarMessageRow kToolbarMessages[] = {
+constexpr ToolbarMessageRow TOOLBAR_MESSAGES[] = {
     {WM_SIZE, on_size},
     {WM_PAINT, on_paint},
     {WM_LBUTTONDOWN, on_button_down},
@@ -713,7 +713,7 @@ struct ToolbarBitRow {
     bool sets;
 };
 
-constexpr ToolbarBitRow kToolbarBits[] = {{TBM_ENABLEBUTTON, TBB_ENABLED, true},
+constexpr ToolbarBitRow TOOLBAR_BITS[] = {{TBM_ENABLEBUTTON, TBB_ENABLED, true},
                                           {TBM_CHECKBUTTON, TBB_DOWN, true},
                                           {TBM_HIDEBUTTON, TBB_HIDDEN, true},
                                           {TBM_INDETERMINATE, TBB_INDETERMINATE, true},
@@ -737,10 +737,10 @@ extern "C" LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (!data.get()) {
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    if (const ToolbarMessageRow* row = find_message(kToolbarMessages, message)) {
+    if (const ToolbarMessageRow* row = find_message(TOOLBAR_MESSAGES, message)) {
         return row->handler({hwnd, data, message, wParam, lParam});
     }
-    if (const ToolbarBitRow* row = find_message(kToolbarBits, message)) {
+    if (const ToolbarBitRow* row = find_message(TOOLBAR_BITS, message)) {
         return row->sets ? set_bit(hwnd, data.get(), wParam, row->bit, win16::crack_flag(lParam))
                          : query_bit(data.get(), wParam, row->bit);
     }

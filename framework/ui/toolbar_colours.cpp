@@ -10,13 +10,13 @@
 namespace {
 
 // Colours closer than this (the sum of the three differences) look alike.
-constexpr int kNearColours = 96;
+constexpr int NEAR_COLOURS = 96;
 
 bool near_colours(COLORREF a, COLORREF b) {
     const auto gap = [](BYTE x, BYTE y) { return x > y ? x - y : y - x; };
     return gap(GetRValue(a), GetRValue(b)) + gap(GetGValue(a), GetGValue(b)) +
                gap(GetBValue(a), GetBValue(b)) <
-           kNearColours;
+           NEAR_COLOURS;
 }
 
 // The colour halfway from c to white on a dark face, to black on a light one.
@@ -41,7 +41,7 @@ void map_colours(RGBQUAD* table, int count) {
     const struct {
         BYTE r, g, b;
         int element;
-    } kMap[] = {
+    } COLOUR_MAP[] = {
         {0, 0, 0, COLOR_BTNTEXT},       {128, 128, 128, COLOR_BTNSHADOW},
         {192, 192, 192, COLOR_BTNFACE}, {255, 255, 255, COLOR_BTNHIGHLIGHT},
         {0, 0, 255, COLOR_HIGHLIGHT},   {255, 0, 255, COLOR_WINDOW},
@@ -53,7 +53,7 @@ void map_colours(RGBQUAD* table, int count) {
         RGBQUAD& c = table[i];
         COLORREF now = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
         bool background = false;
-        for (const auto& m : kMap) {
+        for (const auto& m : COLOUR_MAP) {
             if (c.rgbRed == m.r && c.rgbGreen == m.g && c.rgbBlue == m.b) {
                 background = m.element == COLOR_BTNFACE || m.element == COLOR_WINDOW;
                 if (m.element != COLOR_BTNTEXT || !inkVanishes) {

@@ -7,15 +7,15 @@
 
 namespace {
 
-constexpr DialogItemTemplate kNotAvailableItems[] = {
+constexpr DialogItemTemplate NOT_AVAILABLE_ITEMS[] = {
     dlg_icon("#10", -1, 4, 11),
     dlg_ctext("Function Not Yet Available", -1, 20, 15, 98, 12, SS_NOPREFIX),
 };
-constexpr DialogTemplate kNotAvailable = dialog_template(
-    WS_POPUP | DS_MODALFRAME, 0, 0, 120, 40, nullptr, "MS Sans Serif", 12, kNotAvailableItems);
+constexpr DialogTemplate NOT_AVAILABLE_TEMPLATE = dialog_template(
+    WS_POPUP | DS_MODALFRAME, 0, 0, 120, 40, nullptr, "MS Sans Serif", 12, NOT_AVAILABLE_ITEMS);
 
 // '#' black, '.' white, ' ' the screen shows through.
-constexpr auto kIcon = pixel_art_shape(
+constexpr auto NOT_AVAILABLE_ICON = pixel_art_shape(
     {
         "                                ", "               #                ",
         "               #                ", "               #                ",
@@ -38,5 +38,5 @@ constexpr auto kIcon = pixel_art_shape(
 
 } // namespace
 
-WIN16_DIALOG(FUNCNOTAVAIL_DIALOG, kNotAvailable);
-WIN16_RESOURCE(RT_ICON, ZYM_ICON, kIcon.data(), kIcon.size());
+WIN16_DIALOG(FUNCNOTAVAIL_DIALOG, NOT_AVAILABLE_TEMPLATE);
+WIN16_RESOURCE(RT_ICON, ZYM_ICON, NOT_AVAILABLE_ICON.data(), NOT_AVAILABLE_ICON.size());

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kLargeFontDpi = 120;
+constexpr int LARGE_FONT_DPI = 120;
 
 bool is_separator(char c) {
     // Paths are POSIX paths here; a backslash or a drive colon still counts
@@ -83,8 +83,8 @@ struct ActiveLink {
     HWND dialog;
     HWND previous;
 };
-constexpr int kMaxNested = 16;
-ActiveLink g_active[kMaxNested];
+constexpr int MAX_NESTED = 16;
+ActiveLink g_active[MAX_NESTED];
 
 void remember_active(HWND dialog, HWND previous) {
     for (ActiveLink& link : g_active) {
@@ -171,11 +171,11 @@ extern "C" void UICENTERDIALOG(HWND dialog) {
 }
 
 extern "C" int16_t ZYMLOGPIXELSX(int16_t value) {
-    return g_core.logPixelsX == kLargeFontDpi ? static_cast<int16_t>(value * 5 / 4) : value;
+    return g_core.logPixelsX == LARGE_FONT_DPI ? static_cast<int16_t>(value * 5 / 4) : value;
 }
 
 extern "C" int16_t ZYMLOGPIXELSY(int16_t value) {
-    return g_core.logPixelsY == kLargeFontDpi ? static_cast<int16_t>(value * 5 / 4) : value;
+    return g_core.logPixelsY == LARGE_FONT_DPI ? static_cast<int16_t>(value * 5 / 4) : value;
 }
 
 extern "C" void PLACEWINDOW(AppBlock* app, HWND hwnd, HWND companion, WORD mode, int16_t top) {
@@ -309,16 +309,16 @@ extern "C" void _ODS(LPCSTR format, ...) {
 }
 
 extern "C" void ODSSYSEXBYTES(const BYTE* data, DWORD count) {
-    static const char kHex[] = "0123456789abcdef";
+    static const char HEX_DIGITS[] = "0123456789abcdef";
     // Room for the prefix, thirty bytes of three characters and the newline.
-    constexpr DWORD kMaxBytes = 30;
+    constexpr DWORD MAX_BYTES = 30;
     char line[102];
     std::strcpy(line, "SysEx = ");
     size_t out = std::strlen(line);
-    for (DWORD i = 0; i < count && i < kMaxBytes; ++i) {
+    for (DWORD i = 0; i < count && i < MAX_BYTES; ++i) {
         line[out++] = ' ';
-        line[out++] = kHex[data[i] >> 4];
-        line[out++] = kHex[data[i] & 0x0F];
+        line[out++] = HEX_DIGITS[data[i] >> 4];
+        line[out++] = HEX_DIGITS[data[i] & 0x0F];
     }
     line[out++] = '\n';
     line[out] = '\0';

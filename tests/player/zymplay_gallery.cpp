@@ -1,6 +1,6 @@
-// Runs the MIDI player with a song on the headless screen and writes what it
-// looks like, alone and with its MIDI menu open, at 96 and 120 pixels per
-// inch, so that its look can be checked by eye:
+// Runs the MIDI player with a song with words on the headless screen and
+// writes what it looks like, alone and with its MIDI menu open, at 96 and
+// 120 pixels per inch, so that its look can be checked by eye:
 //
 //   zymplay_gallery [folder]
 //
@@ -29,9 +29,9 @@ struct Gallery : core_test::CoreSession {
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : screenshot_dir();
     std::filesystem::create_directories(out);
-    const std::string song_path = out + "/carol.mid";
+    const std::string song_path = out + "/deck.mid";
     {
-        const std::vector<uint8_t> bytes = core_test::song(8, 3, 60);
+        const std::vector<uint8_t> bytes = core_test::karaoke();
         std::ofstream(song_path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));

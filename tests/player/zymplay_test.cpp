@@ -35,6 +35,8 @@ protected:
         char tmpl[] = "/tmp/zymplay-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        boot();
+        start_client("watcher"); // reaches the shared block as a second program would
     }
     void TearDown() override {
         CoreSession::TearDown();
@@ -47,6 +49,71 @@ protected:
                    static_cast<std::streamsize>(bytes.size()));
         return path;
     }
+    // The player started with the command line given; its window, null
+    // when it has none.
+    HWND start_player(const std::string& arguments = {}) {
+        const std::string line =
+            arguments.empty() ? std::string(ZYMPLAY_IMAGE) : ZYMPLAY_IMAGE + (" " + arguments);
+        EXPECT_GT(session().start_program(line), 31u);
+        return session().find("ZymPlayer", "MIDI Player");
+    }
+    // Posts the message as another program would and waits for its effects.
+    void post(HWND window, UINT message, WPARAM wParam = 0) {
+        session().run_task([&] {
+            PostMessage(window, message, wParam, 0);
+            return 0;
+        });
+        session().run_until_idle();
+    }
+    // The window's rectangle as get gives it (GetWindowRect, GetClientRect).
+    template <typename Get> RECT rect_of(HWND window, Get get) {
+        RECT r{};
+        session().run_task([&] {
+            get(window, &r);
+            return 0;
+        });
+        return r;
+    }
+    RECT window_rect(HWND window) { return rect_of(window, GetWindowRect); }
+    RECT client_rect(HWND window) { return rect_of(window, GetClientRect); }
+    // The words band's window, null when there is none.
+    const WindowInfo* find_band(const std::vector<WindowInfo>& tree) {
+        for (const WindowInfo& w : tree) {
+            if (w.class_name == SINGALONG_CLASS) {
+                return &w;
+            }
+            if (const WindowInfo* c = find_band(w.children)) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+    // The lines the words band shows and, in lit, its lit syllable;
+    // "(hidden)" while it is not shown.
+    std::string words_band(std::string* lit) {
+        const std::vector<WindowInfo> tree = session().window_tree();
+        const WindowInfo* w = find_band(tree);
+        if (!w || !w->visible) {
+            return "(hidden)";
+        }
+        WORD offset = 0, length = 0;
+        session().run_task([&] {
+            offset = GetWindowWord(w->hwnd, SINGALONG_LIT_OFFSET);
+            length = GetWindowWord(w->hwnd, SINGALONG_LIT_LENGTH);
+            return 0;
+        });
+        *lit = w->text.substr(offset, length);
+        return w->text;
+    }
+    // Where the window's client area begins on the screen.
+    POINT client_origin(HWND window) {
+        POINT p{0, 0};
+        session().run_task([&] {
+            ClientToScreen(window, &p);
+            return 0;
+        });
+        return p;
+    }
     int notes_on(size_t device, uint8_t channel) {
         int n = 0;
         for (const Bytes& m : shorts(*outputs[device])) {
@@ -58,12 +125,9 @@ protected:
 };
 
 TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
-    boot();
-    start_client("watcher"); // reaches the shared block as a second program would
     const std::string first = write_song("first.mid", song(8, 3, 60));
     const std::string second = write_song("second.mid", song(4, 5, 70));
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     EXPECT_TRUE(session().find(ZYM_TOOLBAR_CLASS));
     EXPECT_EQ(std::string(block()->currentFile), first);
@@ -97,11 +161,7 @@ TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
     EXPECT_TRUE(first_note);
 
     // A file dropped on the window replaces the song and plays.
-    RECT r{};
-    session().run_task([&] {
-        GetWindowRect(player, &r);
-        return 0;
-    });
+    const RECT r = window_rect(player);
     session().drop(r.left + 60, r.top + 80, {second});
     session().run_until_idle();
     EXPECT_EQ(std::string(block()->currentFile), second);
@@ -110,11 +170,7 @@ TEST_F(Zymplay, PlaysPausesRewindsAndTakesADroppedFile) {
     EXPECT_GE(notes_on(0, 5), 2);
 
     // Closing the player leaves nothing sounding.
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
     EXPECT_FALSE(session().find("", "MIDI Player"));
     EXPECT_EQ(block()->playing, 0);
 }
@@ -135,19 +191,12 @@ const WindowInfo* find_in(const std::vector<WindowInfo>& tree, const std::string
 // The About box plays its fanfare with the framework locked; after OK the
 // player takes its keys and its menu again and plays.
 TEST_F(Zymplay, AfterTheAboutBoxThePlayerAnswersAgain) {
-    boot();
-    start_client("watcher");
     const std::string first = write_song("first.mid", song(8, 3, 60));
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     session().key_with(VK_CONTROL, 'P'); // pause
     ASSERT_EQ(block()->playing, 0);
-    session().run_task([&] {
-        PostMessage(player, WM_COMMAND, IDM_PLAYER_ABOUT, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_COMMAND, IDM_PLAYER_ABOUT);
     ASSERT_TRUE(find_in(session().window_tree(), "#32770", "About"));
     EXPECT_EQ(block()->locked, 1);
     advance_ms(6000);
@@ -164,38 +213,23 @@ TEST_F(Zymplay, AfterTheAboutBoxThePlayerAnswersAgain) {
     EXPECT_EQ(block()->playing, 1);
     advance_ms(1200);
     EXPECT_GE(notes_on(0, 3), 2);
-    RECT r{};
-    session().run_task([&] {
-        GetWindowRect(player, &r);
-        return 0;
-    });
+    const RECT r = window_rect(player);
     session().click(r.left + 100, r.top + 100, win16::testing::Button::Right);
     session().run_until_idle();
     EXPECT_TRUE(find_in(session().window_tree(), "#32768"));
     session().key(VK_ESCAPE);
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
 }
 
 // A file that cannot be loaded is named in the box with what went wrong;
 // after the box the player has its keys again.
 TEST_F(Zymplay, AFailedLoadNamesTheFileAndGivesTheKeysBack) {
-    boot();
-    start_client("watcher");
     const std::string first = write_song("first.mid", song(8, 3, 60));
     const std::string missing = dir + "/missing.mid";
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("ZymPlayer", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     ASSERT_EQ(block()->playing, 1);
-    RECT r{};
-    session().run_task([&] {
-        GetWindowRect(player, &r);
-        return 0;
-    });
+    const RECT r = window_rect(player);
     session().drop(r.left + 60, r.top + 80, {missing});
     session().run_until_idle();
     const std::vector<WindowInfo> tree = session().window_tree();
@@ -215,11 +249,7 @@ TEST_F(Zymplay, AFailedLoadNamesTheFileAndGivesTheKeysBack) {
     session().key_with(VK_CONTROL, 'P');
     session().run_until_idle();
     EXPECT_EQ(block()->playing, 0) << "Ctrl+P reaches the player after the box";
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
 }
 
 // The help viewer's window for the player's help file and the title of the
@@ -241,29 +271,17 @@ std::string help_shown(const std::vector<WindowInfo>& tree) {
 // The toolbar's question mark and F1 open the player's help at its
 // contents; the Help menu has the search, how to use help and About.
 TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
-    boot();
-    start_client("watcher");
-    ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
-    const HWND player = session().find("ZymPlayer", "MIDI Player");
+    const HWND player = start_player();
     ASSERT_TRUE(player);
     // The question mark sends the command of the program's About anchor.
-    session().run_task([&] {
-        PostMessage(player, WM_COMMAND, IDM_PROGRAM_ABOUT, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_COMMAND, IDM_PROGRAM_ABOUT);
     std::vector<WindowInfo> tree = session().window_tree();
     EXPECT_EQ(help_shown(tree), "MIDI Player Help Contents");
     EXPECT_FALSE(find_in(tree, "#32770", "About"));
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(player, WM_CLOSE);
     EXPECT_TRUE(help_shown(session().window_tree()).empty()) << "the help closes with the player";
     // F1 in the player.
-    ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
-    const HWND again = session().find("ZymPlayer", "MIDI Player");
+    const HWND again = start_player();
     ASSERT_TRUE(again);
     session().key(VK_F1);
     session().run_until_idle();
@@ -271,11 +289,7 @@ TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
     for (const auto& [item, shows] : std::vector<std::pair<UINT, std::string>>{
              {IDM_PLAYER_HELP_SEARCH, "(search)"}, {IDM_PLAYER_ABOUT, "About"}}) {
         const UINT command = item;
-        session().run_task([&] {
-            PostMessage(again, WM_COMMAND, command, 0);
-            return 0;
-        });
-        session().run_until_idle();
+        post(again, WM_COMMAND, command);
         tree = session().window_tree();
         if (shows == "About") {
             EXPECT_TRUE(find_in(tree, "#32770", "About"));
@@ -286,32 +300,20 @@ TEST_F(Zymplay, TheQuestionMarkAndF1OpenTheHelpAndAboutHasItsOwnItem) {
             EXPECT_FALSE(help_shown(tree).empty());
         }
     }
-    session().run_task([&] {
-        PostMessage(again, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    post(again, WM_CLOSE);
 }
 
 // With no song the hint stays inside the window, and Setup Directories shows
 // only the two kinds of directory the player keeps, each with its label, as
 // typed.
 TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
-    boot();
-    start_client("watcher");
     for (const char* dpi : {"96", "120"}) {
         SCOPED_TRACE(dpi);
         session().run_task([&] { return WriteProfileString("Desktop", "LogPixels", dpi); });
-        ASSERT_GT(session().start_program(ZYMPLAY_IMAGE), 31u);
-        const HWND player = session().find("ZymPlayer", "MIDI Player");
+        const HWND player = start_player();
         ASSERT_TRUE(player);
-        RECT client{};
-        POINT origin{0, 0};
-        session().run_task([&] {
-            GetClientRect(player, &client);
-            ClientToScreen(player, &origin);
-            return 0;
-        });
+        const RECT client = client_rect(player);
+        const POINT origin = client_origin(player);
         // Nothing of the text in the last 8 pixels of the window's width.
         const uint32_t paper = session().pixel(origin.x + client.right - 4, origin.y + 36);
         for (int y = 36; y < 120 && y < client.bottom; ++y) {
@@ -320,11 +322,7 @@ TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
                     << "text at " << x << "," << y << " of " << client.right;
             }
         }
-        session().run_task([&] {
-            PostMessage(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES, 0);
-            return 0;
-        });
-        session().run_until_idle();
+        post(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES);
         std::vector<WindowInfo> tree = session().window_tree();
         const WindowInfo* dialog = find_in(tree, "#32770", "Setup Directories");
         ASSERT_TRUE(dialog);
@@ -357,12 +355,67 @@ TEST_F(Zymplay, TheIdleHintFitsAndEveryDirectoryFieldHasItsLabel) {
         EXPECT_EQ(typed, "a") << "directory names keep their case";
         session().key(VK_ESCAPE);
         session().run_until_idle();
+        post(player, WM_CLOSE);
+    }
+}
+
+// Setup Directories keeps a folder that exists, in ZYMMIDI.INI and for the
+// Open dialog, and refuses one that does not with its message, the dialog
+// staying open for another try.
+TEST_F(Zymplay, SetupDirectoriesKeepsAFolderThatExistsAndRefusesOneThatDoesNot) {
+    const HWND player = start_player();
+    ASSERT_TRUE(player);
+    post(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES);
+    const HWND dialog = session().find("#32770", "Setup Directories");
+    ASSERT_TRUE(dialog);
+    auto ok_with = [&](HWND shown, const std::string& folder) {
         session().run_task([&] {
-            PostMessage(player, WM_CLOSE, 0, 0);
+            SetDlgItemText(shown, 106, folder.c_str());
             return 0;
         });
+        session().key(VK_RETURN);
         session().run_until_idle();
+    };
+    auto midi_folder = [&] {
+        char kept[260] = "";
+        session().run_task([&] {
+            return GetPrivateProfileString("MIDI Player", "DirMIDI", "", kept, sizeof kept,
+                                           ZYM_INI_FILE);
+        });
+        return std::string(kept);
+    };
+
+    ok_with(dialog, dir + "/missing");
+    std::vector<WindowInfo> tree = session().window_tree();
+    const WindowInfo* box = find_in(tree, "#32770", "MIDI Player");
+    ASSERT_TRUE(box) << "no message for a folder that does not exist";
+    bool said = false;
+    for (const WindowInfo& c : box->children) {
+        said |= c.text == "One or more invalid directories--try again";
     }
+    EXPECT_TRUE(said);
+    session().key(VK_RETURN);
+    session().run_until_idle();
+    EXPECT_TRUE(find_in(session().window_tree(), "#32770", "Setup Directories"));
+    EXPECT_EQ(midi_folder(), "");
+
+    ok_with(dialog, dir);
+    tree = session().window_tree();
+    EXPECT_FALSE(find_in(tree, "#32770", "MIDI Player")) << "an existing folder was refused";
+    EXPECT_FALSE(find_in(tree, "#32770", "Setup Directories"));
+    EXPECT_EQ(midi_folder(), dir);
+    // A file is no folder.
+    const std::string song_file = write_song("song.mid", song(2, 0, 60));
+    post(player, WM_COMMAND, IDM_PLAYER_DIRECTORIES);
+    const HWND again = session().find("#32770", "Setup Directories");
+    ASSERT_TRUE(again);
+    ok_with(again, song_file);
+    EXPECT_TRUE(find_in(session().window_tree(), "#32770", "MIDI Player"));
+    session().key(VK_RETURN);
+    session().key(VK_ESCAPE);
+    session().run_until_idle();
+    EXPECT_EQ(midi_folder(), dir);
+    post(player, WM_CLOSE);
 }
 
 // The player's help file parses; its contents lead to every topic; the
@@ -426,11 +479,8 @@ TEST(ZymplayHelp, ReachesEveryTopicAndNamesEveryItemAndKey) {
 }
 
 TEST_F(Zymplay, HasAMenuBarWithTheMidiMenuAndTheToolbarUnderIt) {
-    boot();
-    start_client("watcher");
     const std::string first = write_song("first.mid", song(8, 3, 60));
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + first), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(first);
     ASSERT_TRUE(player);
     EXPECT_EQ(block()->playing, 1);
     std::vector<std::string> titles;
@@ -521,85 +571,17 @@ TEST_F(Zymplay, HasAMenuBarWithTheMidiMenuAndTheToolbarUnderIt) {
     session().click(popup.left + 20, play_y);
     EXPECT_EQ(block()->playing, 1);
 
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
-}
-
-// A karaoke file of our own: a tempo track, a words track with its @
-// headers and syllables as text events ('/' a new line, '\' a new verse),
-// and the tune, a quarter note (480 ticks) to each syllable.
-std::vector<uint8_t> karaoke() {
-    auto text = [](std::vector<uint8_t>& t, uint8_t delta_hi, uint8_t delta_lo,
-                   const std::string& s) {
-        if (delta_hi)
-            t.push_back(delta_hi);
-        t.insert(t.end(), {delta_lo, 0xFF, 0x01, static_cast<uint8_t>(s.size())});
-        t.insert(t.end(), s.begin(), s.end());
-    };
-    std::vector<uint8_t> tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
-    std::vector<uint8_t> words;
-    text(words, 0, 0, "@KMIDI KARAOKE FILE");
-    text(words, 0, 0, "@TDeck the Hall");
-    text(words, 0, 0, "@IWords: traditional");
-    const char* syllables[] = {"\\Deck", " the", " hall", "/Fa", " la", "\\Tis", " the", " sea"};
-    for (int i = 0; i < 8; ++i)
-        text(words, i ? 0x83 : 0, i ? 0x60 : 0, syllables[i]);
-    words.insert(words.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> b = {'M', 'T', 'h', 'd'};
-    put_be(b, 6, 4);
-    put_be(b, 1, 2);
-    put_be(b, 3, 2);
-    put_be(b, 480, 2);
-    std::vector<uint8_t> music = song(8, 0, 60);
-    // The tune's track is the second of song()'s file.
-    const size_t second = 14 + 8 + 11 + 8;
-    music.erase(music.begin(), music.begin() + second);
-    for (const auto& track : {tempo, words, music}) {
-        b.insert(b.end(), {'M', 'T', 'r', 'k'});
-        put_be(b, static_cast<uint32_t>(track.size()), 4);
-        b.insert(b.end(), track.begin(), track.end());
-    }
-    return b;
+    post(player, WM_CLOSE);
 }
 
 TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
-    boot();
-    start_client("watcher");
     // Named .mid: the loader takes no other names of Standard MIDI Files.
     const std::string kar = write_song("deck.mid", karaoke());
-    ASSERT_GT(session().start_program(std::string(ZYMPLAY_IMAGE) + " " + kar), 31u);
-    const HWND player = session().find("", "MIDI Player");
+    const HWND player = start_player(kar);
     ASSERT_TRUE(player);
     for (const Box& b : close_boxes())
         ADD_FAILURE() << b.caption << ": " << b.text;
     ASSERT_EQ(block()->playing, 1);
-    auto band = [&](std::string* lit) {
-        const WindowInfo* w = nullptr;
-        std::vector<WindowInfo> tree = session().window_tree();
-        std::vector<const std::vector<WindowInfo>*> todo = {&tree};
-        while (!todo.empty() && !w) {
-            const auto* level = todo.back();
-            todo.pop_back();
-            for (const WindowInfo& i : *level) {
-                if (i.class_name == SINGALONG_CLASS)
-                    w = &i;
-                todo.push_back(&i.children);
-            }
-        }
-        if (!w || !w->visible)
-            return std::string("(hidden)");
-        WORD offset = 0, length = 0;
-        session().run_task([&] {
-            offset = GetWindowWord(w->hwnd, SINGALONG_LIT_OFFSET);
-            length = GetWindowWord(w->hwnd, SINGALONG_LIT_LENGTH);
-            return 0;
-        });
-        *lit = w->text.substr(offset, length);
-        return w->text;
-    };
     const struct {
         DWORD tick;
         const char* text;
@@ -614,7 +596,7 @@ TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
             advance_ms(10);
         advance_ms(SINGALONG_TIMER_MS + 10);
         std::string lit;
-        EXPECT_EQ(band(&lit), c.text) << c.tick;
+        EXPECT_EQ(words_band(&lit), c.text) << c.tick;
         EXPECT_EQ(lit, c.lit) << c.tick;
         if (c.tick == 1450) {
             EXPECT_TRUE(session().screenshot(screenshot_dir() + "/zymplay-lyrics.png"));
@@ -634,12 +616,53 @@ TEST_F(Zymplay, ShowsAKaraokeFilesWordsAtTheirTicksAndListsItsTexts) {
     advance_ms(5000);
     EXPECT_EQ(block()->playing, 0);
     std::string lit;
-    EXPECT_EQ(band(&lit), "(hidden)");
-    session().run_task([&] {
-        PostMessage(player, WM_CLOSE, 0, 0);
-        return 0;
-    });
-    session().run_until_idle();
+    EXPECT_EQ(words_band(&lit), "(hidden)");
+    post(player, WM_CLOSE);
+}
+
+// The words band lies under the player's lines: the song, its length, the
+// state line and the note under it all stay in sight while words show, at
+// either screen density.
+TEST_F(Zymplay, TheWordsBandLeavesEveryLineOfThePlayerInSight) {
+    const std::string kar = write_song("deck.mid", karaoke());
+    for (const char* dpi : {"96", "120"}) {
+        SCOPED_TRACE(dpi);
+        session().run_task([&] { return WriteProfileString("Desktop", "LogPixels", dpi); });
+        const HWND player = start_player(kar);
+        ASSERT_TRUE(player);
+        ASSERT_EQ(block()->playing, 1);
+        advance_ms(SINGALONG_TIMER_MS + 10);
+        std::string lit;
+        ASSERT_EQ(words_band(&lit), "Deck the hall\nFa la");
+        const std::vector<WindowInfo> tree = session().window_tree();
+        const RECT band = find_band(tree)->rect;
+        const RECT toolbar = find_in(tree, ZYM_TOOLBAR_CLASS)->rect;
+        const RECT client = client_rect(player);
+        const POINT origin = client_origin(player);
+        EXPECT_EQ(band.bottom, origin.y + client.bottom) << "the band lies along the bottom";
+        // The rows below the toolbar (down to `below`) with text in them.
+        auto text_rows = [&](int below) {
+            const uint32_t paper = session().pixel(origin.x + client.right - 2, toolbar.bottom + 2);
+            std::vector<int> rows;
+            for (int y = toolbar.bottom + 1; y < below; ++y) {
+                for (int x = origin.x; x < origin.x + client.right; ++x) {
+                    if (session().pixel(x, y) != paper) {
+                        rows.push_back(y);
+                        break;
+                    }
+                }
+            }
+            return rows;
+        };
+        EXPECT_FALSE(text_rows(band.top).empty());
+        post(player, WM_COMMAND, IDM_PLAYER_STOP);
+        advance_ms(SINGALONG_TIMER_MS + 10);
+        ASSERT_EQ(words_band(&lit), "(hidden)");
+        const std::vector<int> alone = text_rows(origin.y + client.bottom);
+        ASSERT_GE(alone.size(), 3u * 8) << "three lines of text at least";
+        EXPECT_LT(alone.back(), band.top) << "the band covered text down to " << alone.back();
+        post(player, WM_CLOSE);
+    }
 }
 
 } // namespace

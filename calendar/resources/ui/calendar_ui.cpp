@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr MenuTemplateItem kSetupItems[] = {
+constexpr MenuTemplateItem SETUP_ITEMS[] = {
     // Replaced at start-up by the submenu of the output sequence's ports.
     {MF_STRING, CMD_CAROL_PORT_MENU, "Select Carol Port"},
     {MF_STRING, CMD_SEQUENCE_PORTS, "Sequence MIDI Output Ports..."},
     {MF_STRING, CMD_CHRISTMAS_COLORS, "Use Christmas &Colors\tCtrl+C"},
 };
 
-constexpr MenuTemplateItem kHelpItems[] = {
+constexpr MenuTemplateItem HELP_ITEMS[] = {
     {MF_STRING, CMD_HELP_CONTENTS, "&Contents...\tF1"},
     {MF_STRING, CMD_HELP_SEARCH, "&Search for Help on..."},
     {MF_STRING, CMD_HELP_ON_HELP, "&How to Use Help"},
@@ -23,33 +23,33 @@ constexpr MenuTemplateItem kHelpItems[] = {
     {MF_STRING, CMD_ABOUT, "&About Yuledays..."},
 };
 
-constexpr MenuTemplateItem kPopupItems[] = {
-    menu_popup("&Setup", kSetupItems),
+constexpr MenuTemplateItem POPUP_ITEMS[] = {
+    menu_popup("&Setup", SETUP_ITEMS),
     {MF_STRING, CMD_PLAY_ALBUM, "&Play Album\tCtrl+P"},
     {MF_STRING, CMD_SING_ALONG, "Sing &Along\tCtrl+S"},
     {MF_STRING, CMD_PANIC, "&Mute / Panic Button\tCtrl+M"},
-    menu_popup("&Help", kHelpItems),
+    menu_popup("&Help", HELP_ITEMS),
     {MF_STRING, CMD_EXIT, "E&xit\tAlt+F4"},
 };
 
 // One top-level item without text: its submenu is what a right click shows.
-constexpr MenuTemplateItem kTopItems[] = {
-    menu_popup("", kPopupItems),
+constexpr MenuTemplateItem TOP_ITEMS[] = {
+    menu_popup("", POPUP_ITEMS),
 };
 
-constexpr MenuTemplate kMenu = menu_template(kTopItems);
+constexpr MenuTemplate MENU_TEMPLATE = menu_template(TOP_ITEMS);
 
 // The window has no menu bar, so these keys send their commands whether or
 // not the items are greyed.
-constexpr ACCEL kKeys[] = {
+constexpr ACCEL KEYS[] = {
     {FVIRTKEY, VK_F1, CMD_HELP_CONTENTS},       {FVIRTKEY | FCONTROL, 'M', CMD_PANIC},
     {FVIRTKEY | FCONTROL, 'P', CMD_PLAY_ALBUM}, {FVIRTKEY | FCONTROL, 'C', CMD_CHRISTMAS_COLORS},
     {FVIRTKEY | FCONTROL, 'S', CMD_SING_ALONG},
 };
 
-constexpr AcceleratorTable kAccelerators = accelerator_table(kKeys);
+constexpr AcceleratorTable ACCELERATORS = accelerator_table(KEYS);
 
-constexpr DialogItemTemplate kWelcomeItems[] = {
+constexpr DialogItemTemplate WELCOME_ITEMS[] = {
     dlg_ltext("Yuledays 2.2 -- our own carols and pictures, public-domain verses.", -1, 10, 16, 280,
               8),
     dlg_ltext("While the full picture displays, right click to display the menu, left click to "
@@ -67,12 +67,12 @@ constexpr DialogItemTemplate kWelcomeItems[] = {
               WELCOME_THANKS, 10, 128, 280, 40),
 };
 
-constexpr DialogTemplate kWelcome =
+constexpr DialogTemplate WELCOME_TEMPLATE =
     dialog_template(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 300, 200, "Yuledays",
-                    "MS Sans Serif", 8, kWelcomeItems);
+                    "MS Sans Serif", 8, WELCOME_ITEMS);
 
 } // namespace
 
-WIN16_MENU_NAMED(CALENDAR_MENU, kMenu);
-WIN16_ACCELERATORS(ACCELERATORS_CALENDAR, kAccelerators);
-WIN16_DIALOG(DIALOG_WELCOME, kWelcome);
+WIN16_MENU_NAMED(CALENDAR_MENU, MENU_TEMPLATE);
+WIN16_ACCELERATORS(ACCELERATORS_CALENDAR, ACCELERATORS);
+WIN16_DIALOG(DIALOG_WELCOME, WELCOME_TEMPLATE);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr Win16String kVerses[] = {
+constexpr Win16String VERSES[] = {
     // King James Version
     {600, "In those days came John the Baptist, preaching in the wilderness of Judaea, And saying, "
           "Repent ye: for the kingdom of heaven is at hand.\n\nMatthew 3:1-2 (King James Version)"},
@@ -173,4 +173,4 @@ constexpr Win16String kVerses[] = {
 
 } // namespace
 
-WIN16_STRINGTABLE(kVerses);
+WIN16_STRINGTABLE(VERSES);

@@ -20,7 +20,7 @@ TEST(DayCursors, EachCellSetsItsCursorOnce) {
     bool loaded = false;
     session.call_in(client, [&] {
         module = calendar_resources();
-        loaded = LoadDayCursors(module);
+        loaded = load_day_cursors(module);
         day1 = LoadCursor(module, MAKEINTRESOURCE(101));
         day2 = LoadCursor(module, MAKEINTRESOURCE(102));
         arrow = LoadCursor(HINSTANCE(), IDC_ARROW);
@@ -29,7 +29,7 @@ TEST(DayCursors, EachCellSetsItsCursorOnce) {
     ASSERT_TRUE(day1 && day2 && arrow);
     EXPECT_EQ(CursorDay, NO_CURSOR_DAY);
 
-    auto show = [&](int16_t index) { session.call_in(client, [&] { ShowDayCursor(index); }); };
+    auto show = [&](int16_t index) { session.call_in(client, [&] { show_day_cursor(index); }); };
     show(0);
     EXPECT_EQ(session.current_cursor(), day1);
     EXPECT_EQ(CursorDay, 0);
@@ -46,13 +46,13 @@ TEST(DayCursors, EachCellSetsItsCursorOnce) {
     EXPECT_EQ(session.current_cursor(), day2);
     EXPECT_EQ(CursorDay, 1);
     // After the menu the same cell sets its cursor again.
-    session.call_in(client, [&] { ForgetDayCursor(); });
+    session.call_in(client, [&] { forget_day_cursor(); });
     EXPECT_EQ(session.current_cursor(), arrow);
     EXPECT_EQ(CursorDay, NO_CURSOR_DAY);
     show(1);
     EXPECT_EQ(session.current_cursor(), day2);
 
-    session.call_in(client, [&] { DestroyDayCursors(); });
+    session.call_in(client, [&] { destroy_day_cursors(); });
     EXPECT_EQ(session.current_cursor(), arrow);
     EXPECT_EQ(CursorDay, NO_CURSOR_DAY);
 }
@@ -64,7 +64,7 @@ TEST(DayCursors, AModuleWithoutThemFailsToLoad) {
         // The port library carries no cursors.
         HINSTANCE other = LoadLibrary(ZYM_BINARY_DIR "/bin/libzymport.so");
         EXPECT_GE(other.value, 32);
-        loaded = LoadDayCursors(other);
+        loaded = load_day_cursors(other);
         return 0;
     });
     EXPECT_FALSE(loaded);

@@ -50,14 +50,14 @@ const PointCase kPoints[] = {
 
 TEST(DayGrid, PointsFallInTheirDaysCells) {
     for (const PointCase& c : kPoints)
-        EXPECT_EQ(DayFromScreenPoint(c.x, c.y, c.width, c.height), c.day) << c.name;
+        EXPECT_EQ(day_from_screen_point(c.x, c.y, c.width, c.height), c.day) << c.name;
 }
 
 TEST(DayGrid, EveryPixelOfA640By480ScreenHasOneOfThe25Days) {
     int count[25] = {};
     for (int16_t y = 0; y < 480; ++y)
         for (int16_t x = 0; x < 640; ++x) {
-            int16_t day = DayFromScreenPoint(x, y, 640, 480);
+            int16_t day = day_from_screen_point(x, y, 640, 480);
             ASSERT_TRUE(day >= 0 && day < 25) << x << "," << y;
             ++count[day];
         }
@@ -71,12 +71,12 @@ TEST(DayGrid, EachDaysCellHoldsItsPoints) {
         const int16_t w = size[0], h = size[1];
         for (int16_t y = 0; y < h; ++y)
             for (int16_t x = 0; x < w; ++x) {
-                const DayCell c = DayCellOf(DayFromScreenPoint(x, y, w, h), w, h);
+                const DayCell c = day_cell_of(day_from_screen_point(x, y, w, h), w, h);
                 ASSERT_TRUE(x >= c.left && x < c.right && y >= c.top && y < c.bottom)
                     << x << "," << y << " on " << w << "x" << h;
             }
-        EXPECT_EQ(DayCellOf(24, w, h).right, w);
-        EXPECT_EQ(DayCellOf(24, w, h).bottom, h);
+        EXPECT_EQ(day_cell_of(24, w, h).right, w);
+        EXPECT_EQ(day_cell_of(24, w, h).bottom, h);
     }
 }
 
@@ -88,20 +88,20 @@ TEST(DayGrid, AVerseIsItsFirstStringAndItsContinuation) {
         HINSTANCE module = calendar_resources();
         char verse[VERSE_BUFFER], rest[VERSE_BUFFER];
         char first[VERSE_BUFFER], second[VERSE_BUFFER];
-        LoadDayVerse(module, VERSE_BASE_KING_JAMES, 11, verse, rest);
+        load_day_verse(module, VERSE_BASE_KING_JAMES, 11, verse, rest);
         kjv12 = verse;
         LoadString(module, 611, first, sizeof first);
         LoadString(module, 636, second, sizeof second);
         EXPECT_EQ(kjv12, std::string(first) + second);
         EXPECT_GT(lstrlen(second), 0);
-        LoadDayVerse(module, VERSE_BASE_WORLD_ENGLISH, 11, verse, rest);
+        load_day_verse(module, VERSE_BASE_WORLD_ENGLISH, 11, verse, rest);
         web12 = verse;
         LoadString(module, 711, first, sizeof first);
         EXPECT_EQ(web12, first); // string 736 is absent and adds nothing
         // No day beyond the grid reads a string of another day.
-        none_length = LoadDayVerse(module, VERSE_BASE_KING_JAMES, 25, verse, rest);
+        none_length = load_day_verse(module, VERSE_BASE_KING_JAMES, 25, verse, rest);
         none_after = verse;
-        LoadDayVerse(module, VERSE_BASE_KING_JAMES, NO_DAY, verse, rest);
+        load_day_verse(module, VERSE_BASE_KING_JAMES, NO_DAY, verse, rest);
         none_before = verse;
         return 0;
     });
@@ -124,7 +124,7 @@ TEST(DayGrid, TwoLongPartsStayInsideTheVerseBuffer) {
         } out;
         std::memset(out.guard, 'G', sizeof out.guard);
         char rest[VERSE_BUFFER];
-        length = LoadDayVerse(calendar_resources(), 900, 0, out.verse, rest);
+        length = load_day_verse(calendar_resources(), 900, 0, out.verse, rest);
         tail = std::string(out.verse + 1018);
         EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(16, 'G'));
         return 0;
@@ -135,9 +135,9 @@ TEST(DayGrid, TwoLongPartsStayInsideTheVerseBuffer) {
 
 TEST(DayGrid, TheCaptionIsTheDateIn1995) {
     char caption[CAPTION_BUFFER];
-    FormatDayCaption(0, caption);
+    format_day_caption(0, caption);
     EXPECT_STREQ(caption, "December 1, 1995");
-    FormatDayCaption(24, caption);
+    format_day_caption(24, caption);
     EXPECT_STREQ(caption, "December 25, 1995");
 }
 

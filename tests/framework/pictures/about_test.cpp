@@ -1,6 +1,6 @@
 // The About box: the version line, the fanfare and its lock, the self-closing
-// box, the large-font template, and what it looks like.
-#include "fixture_calls.h"
+// box, the large-font template and the margin under its last line.
+#include "pictures_session.h"
 
 #include "framework/engine/core.h"
 #include "framework/engine/player.h"
@@ -8,8 +8,6 @@
 #include "framework/pictures/pictures.h"
 
 #include "testing/harness.h"
-
-#include "tests/support/screenshots.h"
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
@@ -19,16 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace {
 
-using win16::testing::Session;
-using win16::testing::WindowInfo;
+using namespace pictures_test;
 
 TEST(VersionText, FourDigitsWithAPoint) {
     const struct {
@@ -41,84 +35,6 @@ TEST(VersionText, FourDigitsWithAPoint) {
         EXPECT_STREQ(WTOV(c.version, buffer), c.text) << c.version;
     }
 }
-
-struct Shown {
-    AboutState state{};
-    AppBlock app{};
-    LPARAM creation = 1;
-    int16_t beta = 0;
-    int result = -2;
-};
-Shown* g_shown = nullptr;
-
-BOOL CALLBACK about_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PROCABOUT(&g_shown->state, "Yuledays", 2200, "1995 General MIDI Yuledays", g_shown->beta,
-                     &g_shown->app, dialog, message, wParam, lParam);
-}
-
-class AboutBox : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_shown = &shown;
-        client = s.start_client("client", [this] {
-            library = LoadLibrary(ZYM_PICTURES_FIXTURE);
-            block = GETDLLBLOCKADDR();
-            GETBITMAPFROMRESOURCE(library, ZYM_ABOUT_PICTURE_ID, &block->hAboutDib,
-                                  &block->hAboutPalette);
-            COLORLUDBACKGROUND();
-            main = CreateWindow("STATIC", "Yuledays", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, HWND{},
-                                HMENU{}, HINSTANCE{}, nullptr);
-        });
-        shown.app.dllBlock = block;
-        shown.app.hwndMain = main;
-        shown.app.hwndActive = main;
-        shown.app.outSeqIndex = 3;
-    }
-
-    // Opens the box in a task of its own (it is modal) and lets it settle.
-    void open(UINT template_id) {
-        s.start_task("about", [this, template_id] {
-            shown.result = DialogBoxParam(library, MAKEINTRESOURCE(template_id), main, about_proc,
-                                          shown.creation);
-            return 0;
-        });
-        s.run_until_idle();
-        dialog = s.find("", "About");
-        ASSERT_TRUE(dialog);
-    }
-
-    std::optional<WindowInfo> control(const std::string& text) {
-        for (const WindowInfo& top : s.window_tree()) {
-            if (top.hwnd == dialog) {
-                for (const WindowInfo& child : top.children) {
-                    if (child.text == text) {
-                        return child;
-                    }
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
-    int font_height(int id) {
-        int height = 0;
-        s.call_in(client, [&] {
-            HFONT font{static_cast<uint16_t>(SendDlgItemMessage(dialog, id, WM_GETFONT, 0, 0))};
-            LOGFONT lf{};
-            GetObject(font, sizeof lf, &lf);
-            height = lf.lfHeight;
-        });
-        return height;
-    }
-
-    Session s;
-    HTASK client{};
-    HINSTANCE library{};
-    DllBlock* block = nullptr;
-    HWND main{};
-    HWND dialog{};
-    Shown shown;
-};
 
 TEST_F(AboutBox, WaitsForTheFanfareWithTheFrameworkLocked) {
     block->portsOpen = 1;
@@ -241,22 +157,6 @@ TEST_F(AboutBox, TheLastLineKeepsAMarginAboveTheFrame) {
         s.run_until_idle();
         ASSERT_FALSE(s.find("", "About"));
     }
-}
-
-TEST_F(AboutBox, Screenshots) {
-    // Written for a person to look at; the file names say which is which.
-    // For people to look at (tests/support/screenshots.h says where).
-    const std::string out = screenshot_dir();
-    open(ABOUT_DIALOG);
-    s.advance(300);
-    EXPECT_TRUE(s.screenshot(out + "/about-96.png"));
-    s.key(VK_RETURN);
-    s.run_until_idle();
-    ASSERT_FALSE(s.find("", "About"));
-    s.call_in(client, [] { WriteProfileString("Desktop", "LogPixels", "120"); });
-    open(ABOUT_DIALOG_LARGE);
-    s.advance(300);
-    EXPECT_TRUE(s.screenshot(out + "/about-120.png"));
 }
 
 } // namespace

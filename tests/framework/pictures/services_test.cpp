@@ -1,12 +1,12 @@
 // The framework's message boxes, its "not yet available" notice, the file
 // dialogs and window placement, with the library's resources in place.
+#include "pictures_session.h"
+
 #include "framework/engine/core.h"
 #include "framework/engine/player.h"
 #include "framework/ui/utilities.h"
 
 #include "testing/harness.h"
-
-#include "tests/support/screenshots.h"
 
 #include <win16/kernel.h>
 #include <win16/user.h>
@@ -22,44 +22,7 @@
 
 namespace {
 
-using win16::testing::Session;
-using win16::testing::WindowInfo;
-
-class Services : public ::testing::Test {
-protected:
-    void SetUp() override {
-        client = s.start_client("client", [this] {
-            library = LoadLibrary(ZYM_PICTURES_FIXTURE);
-            program = LoadLibrary(ZYM_CLIENT_FIXTURE);
-            main = CreateWindow("STATIC", "main", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, HWND{},
-                                HMENU{}, HINSTANCE{}, nullptr);
-        });
-        ASSERT_GT(static_cast<uint16_t>(program), 31);
-    }
-
-    // The text of the message box on the screen, and then closes it.
-    std::string box_text(const std::string& caption) {
-        std::string text;
-        for (const WindowInfo& top : s.window_tree()) {
-            if (top.text == caption) {
-                for (const WindowInfo& child : top.children) {
-                    if (child.class_name == "STATIC" && !child.text.empty()) {
-                        text = child.text;
-                    }
-                }
-            }
-        }
-        s.key(VK_RETURN);
-        s.run_until_idle();
-        return text;
-    }
-
-    Session s;
-    HTASK client{};
-    HINSTANCE library{};
-    HINSTANCE program{};
-    HWND main{};
-};
+using namespace pictures_test;
 
 TEST_F(Services, MessagesComeFromTheProgramFirstThenTheLibrary) {
     const struct {
@@ -107,16 +70,6 @@ TEST_F(Services, NotYetAvailableClosesItselfAfterTwoSeconds) {
     s.run_until_idle();
     EXPECT_FALSE(s.find("STATIC", "Function Not Yet Available"));
     EXPECT_EQ(result, 1);
-}
-
-TEST_F(Services, Screenshots) {
-    // For people to look at (tests/support/screenshots.h says where).
-    const std::string out = screenshot_dir();
-    AppBlock app{};
-    app.hwndMain = main;
-    s.start_task("asks", [&] { return static_cast<int>(FUNCTIONNOTAVAILABLE(&app)); });
-    s.run_until_idle();
-    EXPECT_TRUE(s.screenshot(out + "/not-available-96.png"));
 }
 
 UINT g_seen_registered = 0;

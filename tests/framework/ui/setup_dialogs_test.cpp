@@ -1,161 +1,13 @@
 // The set-up dialogs with the real framework library: the output sequence
 // chosen by double-clicks, the ports reopened and every program told; the
 // thru routing.
-#include "../engine/core_session.h"
+#include "setup_dialogs_session.h"
 
-#include "framework/ui/setup_dialogs.h"
-#include "framework/ui/standard_menu.h"
-#include "framework/ui/utilities.h"
-
-#include "tests/support/screenshots.h"
-
-#include <win16/user.h>
-#include <win16/user_dialogs.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace core_test {
 namespace {
-
-using win16::testing::WindowInfo;
-
-struct Program {
-    AppBlock app{};
-    std::vector<WPARAM> sequence_changes; // REGMSG codes the main window heard
-    std::vector<WPARAM> commands;
-    int result = -2;
-};
-Program* g_first = nullptr;
-Program* g_second = nullptr;
-
-Program* program_of(HWND hwnd) {
-    for (Program* p : {g_first, g_second}) {
-        if (p && p->app.hwndMain == hwnd) {
-            return p;
-        }
-    }
-    return nullptr;
-}
-
-LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Program* p = program_of(hwnd);
-    if (p && message == p->app.dllBlock->registeredMessage) {
-        p->sequence_changes.push_back(wParam);
-        return 0;
-    }
-    if (p && message == WM_COMMAND) {
-        p->commands.push_back(wParam);
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-BOOL CALLBACK sequence_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    AppBlock* app = &g_first->app;
-    return PROCSMOPDLGBOX("Player", app->hwndMain, app->hwndToolbar, "", dialog, message, wParam,
-                          lParam, app, app->dllBlock);
-}
-
-BOOL CALLBACK thru_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    return PROCSETUPTHRU(&g_first->app, dialog, message, wParam);
-}
-
-class SetupDialogs : public CoreSession {
-protected:
-    // The programs outlive the session, whose end still sends their windows
-    // messages.
-    void SetUp() override {
-        CoreSession::SetUp();
-        g_first = &first;
-        g_second = &second;
-    }
-    void TearDown() override {
-        CoreSession::TearDown();
-        g_first = g_second = nullptr;
-    }
-    Program first, second;
-
-    void make_program(HTASK task, Program& p, const char* title) {
-        run(task, [&] {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = main_proc;
-            wc.lpszClassName = "SetupProgram";
-            wc.hbrBackground = HBRUSH{static_cast<uint16_t>(COLOR_APPWORKSPACE + 1)};
-            RegisterClass(&wc);
-            p.app.dllBlock = block();
-            p.app.flags = APPFLAG_TRANSPORT | APPFLAG_THRU_INPUT;
-            p.app.hwndMain = CreateWindow("SetupProgram", title, WS_POPUP | WS_VISIBLE, 0, 0, 600,
-                                          400, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
-            p.app.hwndActive = p.app.hwndMain;
-        });
-    }
-    void open(HTASK task, UINT id, DLGPROC proc) {
-        const HINSTANCE core = library(task);
-        session().start_task("dialog", [core, id, proc] {
-            g_first->result =
-                DialogBoxParam(core, MAKEINTRESOURCE(id), g_first->app.hwndMain, proc, 0);
-            return 0;
-        });
-        session().run_until_idle();
-    }
-    HWND dialog() { return session().find("#32770"); }
-    std::optional<WindowInfo> child(int id) {
-        HWND d = dialog();
-        HWND found{};
-        session().run_task([&] {
-            found = GetDlgItem(d, id);
-            return 0;
-        });
-        for (const WindowInfo& top : session().window_tree()) {
-            if (top.hwnd == d) {
-                for (const WindowInfo& c : top.children) {
-                    if (c.hwnd == found) {
-                        return c;
-                    }
-                }
-            }
-        }
-        return std::nullopt;
-    }
-    std::string text(int id) {
-        auto c = child(id);
-        return c ? c->text : std::string("<none>");
-    }
-    std::vector<std::string> list_items() {
-        std::vector<std::string> items;
-        HWND list = child(SEQ_LIST)->hwnd;
-        const int n = session().run_task(
-            [&] { return static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0)); });
-        for (int i = 0; i < n; ++i) {
-            char buffer[64] = {};
-            session().run_task([&] {
-                return static_cast<int>(
-                    SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buffer)));
-            });
-            items.emplace_back(buffer);
-        }
-        return items;
-    }
-    // Double-clicks the list's item at index, as the user would.
-    void double_click_item(int index) {
-        HWND list = child(SEQ_LIST)->hwnd;
-        RECT r{};
-        POINT p{};
-        session().run_task([&] {
-            SendMessage(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
-            p = {static_cast<int16_t>((r.left + r.right) / 2),
-                 static_cast<int16_t>((r.top + r.bottom) / 2)};
-            ClientToScreen(list, &p);
-            return 0;
-        });
-        session().double_click(p.x, p.y);
-        session().run_until_idle();
-    }
-};
 
 TEST_F(SetupDialogs, ChoosingANewSequenceReopensThePortsAndTellsEveryProgram) {
     boot();
@@ -347,26 +199,6 @@ TEST_F(SetupDialogs, PortSlotsActOnThePlaySlotAtOnceAndOnTheOthersAtOk) {
         << ini_text();
     EXPECT_NE(ini_text().find("OutSysEx=" + port_id_text("Virtual Synth A")), std::string::npos)
         << ini_text();
-}
-
-TEST_F(SetupDialogs, Screenshots) {
-    // For people to look at (tests/support/screenshots.h says where).
-    const std::string out = screenshot_dir();
-    boot();
-    HTASK a = start_client("player");
-    make_program(a, first, "Player");
-    for (const char* dpi : {"96", "120"}) {
-        run(a, [&] { WriteProfileString("Desktop", "LogPixels", dpi); });
-        open(a, SEQUENCE_DIALOG, sequence_proc);
-        double_click_item(1);
-        EXPECT_TRUE(session().screenshot(out + "/sequence-" + dpi + ".png"));
-        session().key(VK_ESCAPE);
-        session().run_until_idle();
-        open(a, THRU_DIALOG, thru_proc);
-        EXPECT_TRUE(session().screenshot(out + "/thru-" + dpi + ".png"));
-        session().key(VK_RETURN);
-        session().run_until_idle();
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The standard MIDI menu, the program's and a dialog's toolbars and the
 // states they show, with the real framework library and its host task.
 #include "../engine/core_session.h"
+#include "command_recorder.h"
 
 #include "framework/ui/menu_state.h"
 #include "framework/ui/standard_menu.h"
@@ -16,19 +17,7 @@
 namespace core_test {
 namespace {
 
-struct Forwarded {
-    WPARAM wParam;
-    DWORD lParam;
-};
-std::vector<Forwarded> g_forwarded;
-
-LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND) {
-        g_forwarded.push_back({wParam, static_cast<DWORD>(lParam)});
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
+using ui_test::commands;
 
 class StandardMenu : public CoreSession {
 protected:
@@ -37,7 +26,7 @@ protected:
         client = start_client("program");
         run(client, [&] {
             WNDCLASS wc{};
-            wc.lpfnWndProc = main_proc;
+            wc.lpfnWndProc = ui_test::command_recorder;
             wc.lpszClassName = "ProgramMain";
             RegisterClass(&wc);
             app.dllBlock = block();
@@ -187,13 +176,13 @@ TEST_F(StandardMenu, DialogToolbarForwardsItsButtonsToTheProgram) {
     EXPECT_EQ(toolbar(TBM_BUTTONCOUNT, 0, strip), 10);
     EXPECT_EQ(toolbar(TBM_ISBUTTONHIDDEN, 5000 + IDM_THRU, strip), TBB_HIDDEN);
     EXPECT_EQ(toolbar(TBM_ISBUTTONENABLED, 5000 + IDM_PANIC, strip), TBB_ENABLED);
-    g_forwarded.clear();
+    commands.clear();
     BOOL handled = 0;
     run(client, [&] { handled = PROCDLGBOXTOOLBAR(&app, dialog, WM_COMMAND, 5000 + IDM_PANIC); });
     EXPECT_EQ(handled, 1);
-    ASSERT_EQ(g_forwarded.size(), 1u);
-    EXPECT_EQ(g_forwarded[0].wParam, IDM_PANIC);
-    EXPECT_EQ(g_forwarded[0].lParam, MAKELONG(0, static_cast<WORD>(dialog)));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].wParam, IDM_PANIC);
+    EXPECT_EQ(commands[0].lParam, MAKELONG(0, static_cast<WORD>(dialog)));
     // Play shows on the dialog's strip as on the program's toolbar.
     run(client, [&] {
         block()->playing = 1;

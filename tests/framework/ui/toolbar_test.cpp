@@ -1,141 +1,13 @@
 // The toolbar control: layout and hit testing, check and group buttons, the
 // notifications, and what each state looks like.
-#include "framework/ui/toolbar.h"
+#include "toolbar_session.h"
 
-#include "testing/harness.h"
-
-#include "tests/support/screenshots.h"
-
-#include <win16/gdi.h>
-#include <win16/kernel.h>
-#include <win16/user.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-using win16::testing::Session;
-
-struct Note {
-    WPARAM wParam;
-    DWORD lParam;
-    friend bool operator==(const Note&, const Note&) = default;
-};
-std::vector<Note> g_notes;
-
-LRESULT CALLBACK owner_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND) {
-        g_notes.push_back({wParam, static_cast<DWORD>(lParam)});
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-constexpr int kParentX = 40, kParentY = 60;
-constexpr WORD kToolbarId = 3224;
-constexpr Note down(WORD command) {
-    return {kToolbarId, MAKELONG(command, TBN_BUTTONDOWN)};
-}
-constexpr Note up(WORD command) {
-    return {kToolbarId, MAKELONG(command, TBN_BUTTONUP)};
-}
-constexpr Note click(WORD command) {
-    return {command, 0};
-}
-
-ToolButton button(int16_t image, WORD command, BYTE style = TBS_BUTTON, BYTE state = TBB_ENABLED) {
-    return {image, command, state, style};
-}
-ToolButton separator(int16_t width) {
-    return {width, TB_SEPARATOR_COMMAND, TBB_ENABLED, TBS_SEPARATOR};
-}
-
-// Picture colours the tests know: silver face with a black 4 x 4 square.
-constexpr COLORREF kSilver = RGB(192, 192, 192);
-
-class Toolbar : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_notes.clear();
-        client = s.start_client("client", [this] {
-            library = LoadLibrary(ZYM_PICTURES_FIXTURE);
-            WNDCLASS wc{};
-            wc.lpfnWndProc = owner_proc;
-            wc.lpszClassName = "ToolbarOwner";
-            wc.hbrBackground = HBRUSH{static_cast<uint16_t>(COLOR_WINDOW + 1)};
-            RegisterClass(&wc);
-            owner = CreateWindow("ToolbarOwner", "", WS_POPUP | WS_VISIBLE, kParentX, kParentY, 400,
-                                 200, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
-            toolbar = CreateWindow(ZYM_TOOLBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0,
-                                   10, 10, owner, HMENU{kToolbarId}, library, nullptr);
-            picture = CreateBitmap(16 * 2, 15, 1, 24, nullptr);
-            HDC dc = CreateCompatibleDC(HDC{});
-            HGDIOBJ old = SelectObject(dc, picture);
-            HBRUSH silver = CreateSolidBrush(kSilver);
-            RECT all{0, 0, 32, 15};
-            FillRect(dc, &all, silver);
-            DeleteObject(silver);
-            PatBlt(dc, 6, 5, 4, 4, BLACKNESS);
-            PatBlt(dc, 16 + 6, 5, 4, 4, BLACKNESS);
-            SelectObject(dc, old);
-            DeleteDC(dc);
-        });
-        ASSERT_TRUE(toolbar);
-    }
-
-    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-        LRESULT r = 0;
-        s.call_in(client, [&] { r = SendMessage(toolbar, message, wParam, lParam); });
-        return r;
-    }
-    void add(std::vector<ToolButton> buttons) {
-        ASSERT_EQ(send(TBM_ADDBITMAP, 2, MAKELPARAM(0, static_cast<WORD>(picture))), 0);
-        ASSERT_EQ(send(TBM_ADDBUTTONS, static_cast<WPARAM>(buttons.size()),
-                       reinterpret_cast<LPARAM>(buttons.data())),
-                  1);
-        s.run_until_idle();
-    }
-    // Screen position of a point of the toolbar's client area.
-    POINT at(int x, int y) {
-        POINT p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-        s.call_in(client, [&] { ClientToScreen(toolbar, &p); });
-        return p;
-    }
-    void click_at(int x, int y) {
-        const POINT p = at(x, y);
-        s.click(p.x, p.y);
-        s.run_until_idle();
-    }
-    uint32_t pixel(int x, int y) {
-        const POINT p = at(x, y);
-        return s.pixel(p.x, p.y);
-    }
-    int paint_top() {
-        RECT r;
-        s.call_in(client, [&] { GetClientRect(toolbar, &r); });
-        return (r.bottom - TB_BUTTON_HEIGHT) / 2;
-    }
-    static uint32_t rgb(COLORREF c) {
-        return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    }
-    uint32_t sys(int element) {
-        COLORREF c = 0;
-        s.call_in(client, [&] { c = GetSysColor(element); });
-        return rgb(c);
-    }
-
-    Session s;
-    HTASK client{};
-    HINSTANCE library{};
-    HWND owner{};
-    HWND toolbar{};
-    HBITMAP picture{};
-};
+using namespace ui_test;
 
 TEST_F(Toolbar, SpansItsParentTwentySevenPixelsHigh) {
     RECT r, parent;
@@ -177,17 +49,17 @@ TEST_F(Toolbar, LayoutHitTestAndHiding) {
         {70, 24, {}}, // below them
     };
     for (const auto& c : clicks) {
-        g_notes.clear();
+        commands.clear();
         click_at(c.x, c.y);
-        EXPECT_EQ(g_notes, c.notes) << c.x << "," << c.y;
+        EXPECT_EQ(commands, c.notes) << c.x << "," << c.y;
     }
     // Hiding 101 moves everything right of it 23 pixels left.
     EXPECT_EQ(send(TBM_HIDEBUTTON, 101, 1), 1);
     EXPECT_EQ(send(TBM_ISBUTTONHIDDEN, 101), TBB_HIDDEN);
     s.run_until_idle();
-    g_notes.clear();
+    commands.clear();
     click_at(62 - 23 + 12, 12);
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(102), up(102), click(102)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(102), up(102), click(102)}));
     EXPECT_EQ(send(TBM_HIDEBUTTON, 555, 1), 0);
     EXPECT_EQ(send(TBM_ISBUTTONHIDDEN, 555), -1);
 }
@@ -202,11 +74,11 @@ TEST_F(Toolbar, CheckAndGroupButtons) {
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 200), 0);
     // A double click toggles once: its second click is not a click.
     const POINT p = at(12, 10);
-    g_notes.clear();
+    commands.clear();
     s.double_click(p.x, p.y);
     s.run_until_idle();
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 200), TBB_DOWN);
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(200), up(200), click(200)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(200), up(200), click(200)}));
 
     click_at(45, 10);
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 201), TBB_DOWN);
@@ -214,9 +86,9 @@ TEST_F(Toolbar, CheckAndGroupButtons) {
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 202), TBB_DOWN);
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 201), 0);
     // A down group button ignores a click.
-    g_notes.clear();
+    commands.clear();
     click_at(70, 10);
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(202), up(202)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(202), up(202)}));
     EXPECT_EQ(send(TBM_ISBUTTONDOWN, 202), TBB_DOWN);
     // By message too: 201 down releases 202.
     EXPECT_EQ(send(TBM_CHECKBUTTON, 201, 1), 1);
@@ -227,8 +99,8 @@ TEST_F(Toolbar, CheckAndGroupButtons) {
 TEST_F(Toolbar, DisabledAndAbandonedPressesSendNoCommand) {
     add({button(0, 300), button(1, 301, TBS_BUTTON, 0)});
     click_at(40, 10); // the disabled one
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(301), up(301)}));
-    g_notes.clear();
+    EXPECT_EQ(commands, (std::vector<Note>{down(301), up(301)}));
+    commands.clear();
     // Pressed, dragged off and released elsewhere: raised, no command.
     const POINT on = at(12, 10), off = at(12, 60);
     s.press(on.x, on.y);
@@ -243,7 +115,7 @@ TEST_F(Toolbar, DisabledAndAbandonedPressesSendNoCommand) {
     s.move(off.x, off.y);
     s.release(off.x, off.y);
     s.run_until_idle();
-    EXPECT_EQ(g_notes, (std::vector<Note>{down(300), up(300)}));
+    EXPECT_EQ(commands, (std::vector<Note>{down(300), up(300)}));
     EXPECT_EQ(send(TBM_GETSTATE, 300), TBB_ENABLED);
     EXPECT_EQ(send(TBM_ENABLEBUTTON, 301, 1), 1);
     EXPECT_EQ(send(TBM_ISBUTTONENABLED, 301), TBB_ENABLED);
@@ -365,33 +237,6 @@ TEST_F(Toolbar, AListThatCannotBeLockedRefusesABitmap) {
     });
     EXPECT_EQ(send(TBM_ADDBITMAP, 2, MAKELPARAM(0, static_cast<WORD>(picture))), -1);
     EXPECT_EQ(send(TBM_BUTTONCOUNT), 1);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(Toolbar, Screenshots) {
-    // For people to look at (tests/support/screenshots.h says where).
-    const std::string out = screenshot_dir();
-    ASSERT_EQ(send(TBM_ADDBITMAP, 9, MAKELPARAM(static_cast<WORD>(library), 998)), 0);
-    ASSERT_EQ(send(TBM_ADDBITMAP, 9, MAKELPARAM(static_cast<WORD>(library), 999)), 9);
-    std::vector<ToolButton> all;
-    for (int i = 0; i < 18; ++i) {
-        all.push_back(button(static_cast<int16_t>(i), static_cast<WORD>(500 + i)));
-        if (i == 8) {
-            all.push_back(separator(12));
-        }
-    }
-    all[10].state |= TBB_DOWN;          // play, down
-    all[11].state = 0;                  // rewind, disabled
-    all[12].state |= TBB_INDETERMINATE; // thru, indeterminate
-    all[14].state = TBB_DOWN;           // local, down and disabled
-    ASSERT_EQ(
-        send(TBM_ADDBUTTONS, static_cast<WPARAM>(all.size()), reinterpret_cast<LPARAM>(all.data())),
-        1);
-    s.run_until_idle();
-    EXPECT_TRUE(s.screenshot(out + "/toolbar-96.png"));
 }
 
 } // namespace

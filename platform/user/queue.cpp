@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "kernel/process_wide.h"
 #include "kernel/race_marks.h"
 #include "user/lifecycle.h"
 #include "user/state.h"
@@ -30,8 +31,7 @@ struct PostingMap {
 };
 
 PostingMap& posting_map() {
-    static PostingMap m;
-    return m;
+    return kernel::process_wide<PostingMap>();
 }
 
 // The queue of every window by its handle, for PostMessage at interrupt

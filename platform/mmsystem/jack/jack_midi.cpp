@@ -1,6 +1,7 @@
 #include "mmsystem/jack/jack_midi.h"
 
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 #include "mmsystem/doorbell.h"
 #include "mmsystem/interrupt_time.h"
 #include "mmsystem/jack/framing.h"
@@ -490,7 +491,7 @@ const InputDriver kInputDriver = {
 
 void discover_jack_devices(DeviceRegistry& registry) {
     static JackClient* client = new JackClient;
-    static std::deque<JackPort> ports;
+    auto& ports = kernel::process_wide<std::deque<JackPort>>();
     if (!client->connect(jack_client_name(program_invocation_name))) {
         return;
     }

@@ -42,8 +42,8 @@ std::atomic<MessageQueue*> g_window_queues[0x10000];
 // Every queue made in this process, kept for its whole life: a handful per
 // session.
 std::vector<std::shared_ptr<MessageQueue>>& all_queues() {
-    static auto* queues = new std::vector<std::shared_ptr<MessageQueue>>;
-    return *queues;
+    struct AllQueues;
+    return kernel::process_wide<std::vector<std::shared_ptr<MessageQueue>>, AllQueues>();
 }
 
 // Wakes the tasks that were posted to from outside any task on the real

@@ -321,7 +321,7 @@ void discover_alsa_devices(DeviceRegistry& registry) {
     snd_lib_error_set_handler(alsa_error);
     // The sequencer and the port records live for the session, as the
     // registry's records that point at them do.
-    static Sequencer* sequencer = new Sequencer;
+    Sequencer* sequencer = &kernel::process_wide<Sequencer>();
     auto& ports = kernel::process_wide<std::deque<AlsaPort>>();
     if (!sequencer->connect()) {
         midi_debug("ALSA: no sequencer, so no ALSA MIDI ports");

@@ -490,7 +490,7 @@ const InputDriver kInputDriver = {
 } // namespace
 
 void discover_jack_devices(DeviceRegistry& registry) {
-    static JackClient* client = new JackClient;
+    JackClient* client = &kernel::process_wide<JackClient>();
     auto& ports = kernel::process_wide<std::deque<JackPort>>();
     if (!client->connect(jack_client_name(program_invocation_name))) {
         return;

@@ -121,10 +121,6 @@ bool is_open() {
     return ds().backend != nullptr;
 }
 
-const char* backend_name() {
-    return ds().backend ? ds().backend->name : "none";
-}
-
 const ScreenConfig& config() {
     return ds().config;
 }
@@ -146,11 +142,6 @@ void screen_size(int& width, int& height) {
     display::ensure_open();
     width = display::config().width;
     height = display::config().height;
-}
-
-int screen_dpi() {
-    display::ensure_open();
-    return display::config().dpi;
 }
 
 void show_screen_cursor(const CursorImage* image) {

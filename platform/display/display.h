@@ -25,7 +25,6 @@ void use_headless(int width, int height);
 // Opens the screen if it is not open (the window manager calls this).
 void ensure_open();
 bool is_open();
-const char* backend_name();
 const ScreenConfig& config();
 // Shuts the backend down (at process exit).
 void close();

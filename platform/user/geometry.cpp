@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "user/focus.h"
 #include "user/input.h"
 #include "user/nonclient.h"
 #include "user/paint.h"

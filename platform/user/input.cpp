@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <deque>
 
+#include "kernel/process_wide.h"
+#include "user/focus.h"
 #include "user/geometry.h"
 #include "user/hooks.h"
-#include "user/menu/system_menu.h"
+#include "user/keyboard.h"
 #include "user/queue.h"
-#include "user/screen.h"
 #include "win16/messages.h"
 
 namespace win16::user {
@@ -38,13 +39,10 @@ std::deque<RawInput>& system_queue() {
 }
 
 std::atomic<int32_t> g_cursor{0};
-// Bit 0x80: down now; bit 0x01: pressed since GetAsyncKeyState last asked.
-std::array<std::atomic<uint8_t>, 256> g_async{};
-// The key state as of the last input message taken (GetKeyState): 0x80
-// down, 0x01 toggled.
-std::array<uint8_t, 256> g_keys{};
-bool g_swap_buttons = false;
-DropHandler g_drop;
+
+DropHandler& drop_handler() {
+    return kernel::process_wide<DropHandler>();
+}
 
 struct LastClick {
     HWND hwnd;
@@ -71,15 +69,15 @@ int button_vkey(MouseButton b) {
 
 WPARAM mouse_keys() {
     WPARAM k = 0;
-    if (g_keys[VK_LBUTTON] & 0x80)
+    if (key_down(VK_LBUTTON))
         k |= MK_LBUTTON;
-    if (g_keys[VK_RBUTTON] & 0x80)
+    if (key_down(VK_RBUTTON))
         k |= MK_RBUTTON;
-    if (g_keys[VK_MBUTTON] & 0x80)
+    if (key_down(VK_MBUTTON))
         k |= MK_MBUTTON;
-    if (g_keys[VK_SHIFT] & 0x80)
+    if (key_down(VK_SHIFT))
         k |= MK_SHIFT;
-    if (g_keys[VK_CONTROL] & 0x80)
+    if (key_down(VK_CONTROL))
         k |= MK_CONTROL;
     return k;
 }
@@ -88,33 +86,17 @@ void wake_input_target();
 
 Window* mouse_target(const RawInput& e) {
     auto& s = state();
-    if (s.capture && find_window(s.capture->hwnd) == s.capture)
-        return s.capture;
+    if (Window* captured = s.capture.get())
+        return captured;
     Window* w = window_at(e.x, e.y, false);
     return (w && w != s.desktop) ? w : nullptr;
 }
 
 Window* key_target() {
     auto& s = state();
-    if (s.focus)
-        return s.focus;
-    return s.active;
-}
-
-// The window to activate when the desktop gives the focus to a top-level
-// window: itself, or under a modal dialog the enabled window it owns.
-Window* desktop_focus_window(HWND hwnd) {
-    Window* w = find_window(hwnd);
-    if (!w || w->destroying || w->is_child() || !really_visible(w))
-        return nullptr;
-    if (w->enabled())
-        return w;
-    for (Window* t : top_level_windows())
-        if (t->visible() && t->enabled() && !t->destroying)
-            for (Window* o = t->owner; o; o = o->owner)
-                if (o == w)
-                    return t;
-    return nullptr;
+    if (Window* focused = s.focus.get())
+        return focused;
+    return s.active.get();
 }
 
 // Where the event at the head of the system queue goes; null to throw it
@@ -128,7 +110,7 @@ Window* target_of(const RawInput& e) {
         Window* w = mouse_target(e);
         if (!w)
             return nullptr;
-        if (w != s.capture && !really_enabled(w))
+        if (w != s.capture.get() && !really_enabled(w))
             return nullptr;
         return w;
     }
@@ -139,7 +121,9 @@ Window* target_of(const RawInput& e) {
     case RawKind::Focus:
         if (Window* w = e.down ? desktop_focus_window(e.window) : nullptr)
             return w;
-        return e.down ? (s.inactive_active ? s.inactive_active : s.active) : s.active;
+        if (Window* w = e.down ? s.inactive_active.get() : nullptr)
+            return w;
+        return s.active.get();
     case RawKind::Placed: {
         Window* w = find_window(e.window);
         return (w && !w->destroying && !w->is_child()) ? w : nullptr;
@@ -152,51 +136,11 @@ Window* target_of(const RawInput& e) {
     return nullptr;
 }
 
-void update_key_state(int vk, bool down) {
-    if (vk <= 0 || vk > 255)
-        return;
-    if (down) {
-        if (!(g_keys[vk] & 0x80))
-            g_keys[vk] ^= 0x01;
-        g_keys[vk] |= 0x80;
-    } else {
-        g_keys[vk] &= static_cast<uint8_t>(~0x80);
-    }
-}
-
-void apply_desktop_focus(bool focused, Window* wanted) {
-    auto& s = state();
-    if (focused && s.desktop_focus && wanted) {
-        if (wanted != s.active)
-            activate_window(wanted, WA_ACTIVE);
-        return;
-    }
-    if (focused == s.desktop_focus)
-        return;
-    s.desktop_focus = focused;
-    if (!focused) {
-        // Keys held while the screen loses the focus are never released
-        // here (Alt of Alt+Tab): forget them.
-        for (int vk = 0; vk < 256; ++vk) {
-            g_keys[vk] &= 0x01;
-            g_async[vk].store(0);
-        }
-        s.inactive_active = s.active;
-        if (s.active)
-            activate_window(nullptr, WA_INACTIVE);
-    } else {
-        Window* w = wanted ? wanted : s.inactive_active;
-        s.inactive_active = nullptr;
-        if (w && find_window(w->hwnd) == w && really_visible(w))
-            activate_window(w, WA_ACTIVE);
-    }
-}
-
 bool make_mouse_message(MessageQueue& q, const RawInput& e, Window* target, MSG* msg, bool remove) {
     auto& s = state();
     const WindowRef self(target);
     HWND hwnd = target->hwnd;
-    bool captured = s.capture == target;
+    bool captured = s.capture.get() == target;
     int hit = HTCLIENT;
     if (!captured) {
         hit = static_cast<int16_t>(SendMessage(hwnd, WM_NCHITTEST, 0, point_lparam(e.x, e.y)));
@@ -230,7 +174,7 @@ bool make_mouse_message(MessageQueue& q, const RawInput& e, Window* target, MSG*
             update_key_state(button_vkey(e.button), e.down);
         if (e.kind == RawKind::Button && e.down && !captured) {
             Window* top = top_level_of(target);
-            if (top && top != s.active) {
+            if (top && top != s.active.get()) {
                 const WindowRef top_ref(top);
                 LRESULT r =
                     SendMessage(hwnd, WM_MOUSEACTIVATE, top->hwnd.value, hit_lparam(hit, message));
@@ -263,12 +207,12 @@ bool make_mouse_message(MessageQueue& q, const RawInput& e, Window* target, MSG*
 
 void make_key_message(const RawInput& e, Window* target, MSG* msg, bool remove) {
     auto& s = state();
-    bool was_down = e.vkey > 0 && e.vkey < 256 && (g_keys[e.vkey] & 0x80);
+    bool was_down = key_down(e.vkey);
     if (remove)
         update_key_state(e.vkey, e.down);
-    bool alt = (g_keys[VK_MENU] & 0x80) != 0;
-    bool ctrl = (g_keys[VK_CONTROL] & 0x80) != 0;
-    bool sys = (alt && !ctrl) || e.vkey == VK_F10 || e.vkey == VK_MENU || !s.focus;
+    bool alt = key_down(VK_MENU);
+    bool ctrl = key_down(VK_CONTROL);
+    bool sys = (alt && !ctrl) || e.vkey == VK_F10 || e.vkey == VK_MENU || !s.focus.alive();
     msg->hwnd = target->hwnd;
     msg->message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     msg->wParam = static_cast<WPARAM>(e.vkey);
@@ -315,7 +259,7 @@ void wake_input_target() {
 } // namespace
 
 void set_drop_handler(DropHandler handler) {
-    g_drop = std::move(handler);
+    drop_handler() = std::move(handler);
 }
 
 void inject_mouse_move(int x, int y) {
@@ -336,11 +280,8 @@ void inject_mouse_move(int x, int y) {
 }
 
 void inject_mouse_button(MouseButton button, bool down, int x, int y) {
-    if (g_swap_buttons && button != MouseButton::Middle)
-        button = button == MouseButton::Left ? MouseButton::Right : MouseButton::Left;
     set_cursor_atomic(x, y);
-    int vk = button_vkey(button);
-    g_async[vk].store(down ? 0x81 : (g_async[vk].load() & 0x01));
+    note_async_key(button_vkey(button), down);
     RawInput e(RawKind::Button, x, y);
     e.button = button;
     e.down = down;
@@ -350,7 +291,7 @@ void inject_mouse_button(MouseButton button, bool down, int x, int y) {
 void inject_key(int vkey, bool down) {
     if (vkey <= 0 || vkey > 255)
         return;
-    g_async[vkey].store(down ? 0x81 : (g_async[vkey].load() & 0x01));
+    note_async_key(vkey, down);
     RawInput e(RawKind::Key);
     e.vkey = vkey;
     e.down = down;
@@ -379,10 +320,6 @@ void inject_drop(int x, int y, std::vector<std::string> files) {
     RawInput e(RawKind::Drop, x, y);
     e.files = std::move(files);
     push(std::move(e));
-}
-
-bool system_queue_busy() {
-    return !system_queue().empty();
 }
 
 POINT cursor_position() {
@@ -433,9 +370,9 @@ bool take_input_message(MessageQueue& q, MSG* msg, HWND filter, UINT first, UINT
         case RawKind::Drop: {
             RawInput d = std::move(e);
             sq.pop_front();
-            if (g_drop)
-                g_drop(target->hwnd, POINT{static_cast<int16_t>(d.x), static_cast<int16_t>(d.y)},
-                       d.files);
+            if (const DropHandler& drop = drop_handler())
+                drop(target->hwnd, POINT{static_cast<int16_t>(d.x), static_cast<int16_t>(d.y)},
+                     d.files);
             continue;
         }
         case RawKind::Key:
@@ -469,301 +406,15 @@ bool take_input_message(MessageQueue& q, MSG* msg, HWND filter, UINT first, UINT
     return false;
 }
 
-int character_of_key(WPARAM vkey) {
-    bool shift = (g_keys[VK_SHIFT] & 0x80) != 0;
-    bool caps = (g_keys[VK_CAPITAL] & 0x01) != 0;
-    bool ctrl = (g_keys[VK_CONTROL] & 0x80) != 0;
-    if (vkey >= 'A' && vkey <= 'Z') {
-        if (ctrl)
-            return static_cast<int>(vkey - 'A' + 1);
-        return (shift != caps) ? static_cast<int>(vkey) : static_cast<int>(vkey - 'A' + 'a');
-    }
-    if (vkey >= '0' && vkey <= '9') {
-        static const char shifted[] = ")!@#$%^&*(";
-        return shift ? shifted[vkey - '0'] : static_cast<int>(vkey);
-    }
-    if (vkey >= VK_NUMPAD0 && vkey <= VK_NUMPAD9)
-        return static_cast<int>('0' + vkey - VK_NUMPAD0);
-    switch (vkey) {
-    case VK_SPACE:
-        return ' ';
-    case VK_RETURN:
-        return '\r';
-    case VK_BACK:
-        return '\b';
-    case VK_TAB:
-        return '\t';
-    case VK_ESCAPE:
-        return 27;
-    case VK_MULTIPLY:
-        return '*';
-    case VK_ADD:
-        return '+';
-    case VK_SUBTRACT:
-        return '-';
-    case VK_DECIMAL:
-        return '.';
-    case VK_DIVIDE:
-        return '/';
-    case 0xBA:
-        return shift ? ':' : ';';
-    case 0xBB:
-        return shift ? '+' : '=';
-    case 0xBC:
-        return shift ? '<' : ',';
-    case 0xBD:
-        return shift ? '_' : '-';
-    case 0xBE:
-        return shift ? '>' : '.';
-    case 0xBF:
-        return shift ? '?' : '/';
-    case 0xC0:
-        return shift ? '~' : '`';
-    case 0xDB:
-        return shift ? '{' : '[';
-    case 0xDC:
-        return shift ? '|' : '\\';
-    case 0xDD:
-        return shift ? '}' : ']';
-    case 0xDE:
-        return shift ? '"' : '\'';
-    default:
-        return 0;
-    }
-}
-
-void activate_window(Window* w, int how) {
-    auto& s = state();
-    Window* old = s.active;
-    if (old == w)
-        return;
-    if (w && !s.desktop_focus) {
-        // The screen window is not focused: remember whom to activate when
-        // it is again.
-        s.inactive_active = w;
-        return;
-    }
-    kb::Task* old_task = s.active_task;
-    kb::Task* new_task = w ? w->task : nullptr;
-    s.active = w;
-    // Either window may be destroyed by any of the messages below.
-    const WindowRef self(w);
-    const WindowRef old_ref(old);
-    HWND new_hwnd = w ? w->hwnd : HWND();
-    const HWND old_hwnd = old_ref.hwnd();
-    if (old_ref.alive()) {
-        SendMessage(old_hwnd, WM_NCACTIVATE, FALSE, 0);
-        if (old_ref.alive())
-            SendMessage(old_hwnd, WM_ACTIVATE, WA_INACTIVE, activate_lparam(new_hwnd, false));
-    }
-    if (s.active != w)
-        return; // someone activated another window meanwhile
-    if (w && !(top_level_windows().size() && top_level_windows().front() == w))
-        set_window_pos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (new_task != old_task) {
-        s.active_task = new_task;
-        HTASK old_h = kb::handle(old_task), new_h = kb::handle(new_task);
-        std::vector<HWND> losing, gaining;
-        for (Window* t : top_level_windows()) {
-            if (old_task && t->task == old_task)
-                losing.push_back(t->hwnd);
-            if (new_task && t->task == new_task)
-                gaining.push_back(t->hwnd);
-        }
-        for (HWND h : losing)
-            SendMessage(h, WM_ACTIVATEAPP, FALSE, new_h.value);
-        for (HWND h : gaining)
-            SendMessage(h, WM_ACTIVATEAPP, TRUE, old_h.value);
-        (void)old_h;
-    }
-    if (!w) {
-        SetFocus(HWND());
-        return;
-    }
-    if (!self.alive() || s.active != w)
-        return;
-    SendMessage(new_hwnd, WM_NCACTIVATE, TRUE, 0);
-    if (self.alive() && s.active == w)
-        SendMessage(new_hwnd, WM_ACTIVATE, static_cast<WPARAM>(how),
-                    activate_lparam(old_hwnd, false));
-}
-
-namespace {
-
-bool in_subtree(const Window* root, const Window* w) {
-    return w && (w == root || is_descendant(root, w));
-}
-
-Window* next_to_activate(Window* going) {
-    Window* owner = going->owner;
-    if (owner && find_window(owner->hwnd) == owner && owner->visible() && owner->enabled() &&
-        !owner->destroying)
-        return owner;
-    for (Window* t : top_level_windows())
-        if (t != going && t->visible() && t->enabled() && !t->destroying && t->owner != going)
-            return t;
-    return nullptr;
-}
-
-} // namespace
-
-void window_going_away(Window* w) {
-    auto& s = state();
-    if (w->destroying)
-        menu::drop_system_menu(w->hwnd);
-    if (in_subtree(w, s.capture))
-        s.capture = nullptr;
-    if (s.inactive_active == w)
-        s.inactive_active = nullptr;
-    if (s.active == w) {
-        if (w->destroying) {
-            s.active = nullptr; // a destroyed window is told nothing more
-            Window* next = next_to_activate(w);
-            if (next)
-                activate_window(next, WA_ACTIVE);
-            else
-                s.active_task = nullptr;
-        } else {
-            activate_window(next_to_activate(w), WA_ACTIVE);
-        }
-    }
-    if (in_subtree(w, s.focus)) {
-        // The focus falls back to the parent, so that keys keep reaching the
-        // dialog or window around the control instead of nobody.
-        Window* heir = w->is_child() ? w->parent : nullptr;
-        if (heir && (heir->destroying || find_window(heir->hwnd) != heir))
-            heir = nullptr;
-        if (w->destroying)
-            s.focus = nullptr; // a destroyed window is told nothing more
-        SetFocus(heir ? heir->hwnd : HWND());
-        // The parent's WM_SETFOCUS may hand the focus straight back (a dialog
-        // restoring its saved control): it must not stay on a window going away.
-        if (in_subtree(w, s.focus)) {
-            if (w->destroying)
-                s.focus = nullptr;
-            else
-                SetFocus(HWND());
-        }
-    }
-}
-
-void window_disabled(Window* w) {
-    auto& s = state();
-    if (in_subtree(w, s.capture))
-        s.capture = nullptr;
-    if (in_subtree(w, s.focus))
-        SetFocus(HWND());
-}
-
 } // namespace win16::user
 
 using namespace win16::user;
-namespace gdi = win16::gdi;
-namespace kernel = win16::kernel;
 
 extern "C" {
-
-HWND SetActiveWindow(HWND hwnd) {
-    Window* w = find_window(hwnd);
-    auto& s = state();
-    HWND old = s.active ? s.active->hwnd : HWND();
-    if (!w || w->is_child() || !w->visible())
-        return old;
-    activate_window(w, WA_ACTIVE);
-    return old;
-}
-
-HWND GetActiveWindow() {
-    auto& s = state();
-    return s.active ? s.active->hwnd : HWND();
-}
-
-HWND SetFocus(HWND hwnd) {
-    auto& s = state();
-    Window* w = hwnd ? find_window(hwnd) : nullptr;
-    if (hwnd && (!w || w->destroying))
-        return HWND(); // the focus must never rest on a window being freed
-    const WindowRef self(w);
-    if (w) {
-        Window* top = top_level_of(w);
-        if (top != s.active && s.desktop_focus)
-            activate_window(top, WA_ACTIVE);
-        if (!self.alive())
-            return HWND();
-    }
-    Window* old = s.focus;
-    if (old == w)
-        return old ? old->hwnd : HWND();
-    s.focus = w;
-    HWND old_hwnd = old ? old->hwnd : HWND();
-    if (old && find_window(old_hwnd) == old && !old->destroying)
-        SendMessage(old_hwnd, WM_KILLFOCUS, hwnd.value, 0);
-    if (w && s.focus == w && self.alive())
-        SendMessage(hwnd, WM_SETFOCUS, old_hwnd.value, 0);
-    return old_hwnd;
-}
-
-HWND GetFocus() {
-    auto& s = state();
-    return s.focus ? s.focus->hwnd : HWND();
-}
-
-HWND SetCapture(HWND hwnd) {
-    auto& s = state();
-    HWND old = s.capture ? s.capture->hwnd : HWND();
-    Window* w = find_window(hwnd);
-    if (w)
-        s.capture = w;
-    return old;
-}
-
-void ReleaseCapture() {
-    state().capture = nullptr;
-}
-
-HWND GetCapture() {
-    auto& s = state();
-    return s.capture ? s.capture->hwnd : HWND();
-}
-
-int GetAsyncKeyState(int vkey) {
-    if (vkey <= 0 || vkey > 255)
-        return 0;
-    uint8_t v = g_async[vkey].load();
-    // The "pressed since the last call" bit is consumed by asking.
-    g_async[vkey].store(static_cast<uint8_t>(v & 0x80));
-    int r = (v & 0x80) ? 0x8000 : 0;
-    if (v & 0x01)
-        r |= 1;
-    return static_cast<int16_t>(r);
-}
-
-int GetKeyState(int vkey) {
-    if (vkey <= 0 || vkey > 255)
-        return 0;
-    int r = (g_keys[vkey] & 0x80) ? 0x8000 : 0;
-    if (g_keys[vkey] & 0x01)
-        r |= 1;
-    return static_cast<int16_t>(r);
-}
 
 void GetCursorPos(LPPOINT point) {
     if (point)
         *point = cursor_position();
-}
-
-void SetCursorPos(int x, int y) {
-    const DeviceRect screen = state().desktop ? state().desktop->rect : DeviceRect{0, 0, 1, 1};
-    x = std::clamp(x, screen.left, screen.right - 1);
-    y = std::clamp(y, screen.top, screen.bottom - 1);
-    warp_screen_pointer(x, y);
-    inject_mouse_move(x, y);
-}
-
-BOOL SwapMouseButton(BOOL swap) {
-    BOOL old = g_swap_buttons ? TRUE : FALSE;
-    g_swap_buttons = swap != 0;
-    return old;
 }
 
 UINT GetDoubleClickTime() {

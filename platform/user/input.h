@@ -1,5 +1,5 @@
-// Input: the system queue, its routing to windows, focus, activation,
-// capture and the key state.
+// Input: the system queue and its routing to windows as mouse, key,
+// desktop focus and drop messages.
 //
 // The screen (and the harness) put raw input into the one system queue; a
 // task takes the event at the head when it is for one of its windows and
@@ -31,24 +31,11 @@ void inject_desktop_focus(bool focused, HWND window = HWND());
 // own task, as if SetWindowPos had moved it.
 void inject_window_moved(HWND window, int x, int y);
 void inject_drop(int x, int y, std::vector<std::string> files);
-// True while events wait in the system queue.
-bool system_queue_busy();
 
 // The pointer position (any thread).
 POINT cursor_position();
 
 bool take_input_message(MessageQueue& q, MSG* msg, HWND filter, UINT first, UINT last, bool remove);
 bool has_input_for(const MessageQueue& q);
-// The character TranslateMessage makes of a key with the current shift
-// state, 0 for none (US keyboard layout).
-int character_of_key(WPARAM vkey);
-
-// Activation in Windows' order: WM_NCACTIVATE and WM_ACTIVATE to the old
-// window, WM_ACTIVATEAPP to the tasks that lose and gain, then the new
-// window's WM_NCACTIVATE and WM_ACTIVATE (whose default sets the focus).
-void activate_window(Window* w, int how);
-// A window is hidden or goes away: capture, focus and activation leave it.
-void window_going_away(Window* w);
-void window_disabled(Window* w);
 
 } // namespace win16::user

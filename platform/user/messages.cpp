@@ -7,6 +7,7 @@
 
 #include "kernel/process_wide.h"
 #include "user/input.h"
+#include "user/keyboard.h"
 #include "user/paint.h"
 #include "user/queue.h"
 #include "user/state.h"

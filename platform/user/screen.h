@@ -20,7 +20,6 @@ struct CursorImage {
 // Opens the screen on first use (ZYM_SCREEN chooses the backend) and gives
 // its logical size.
 void screen_size(int& width, int& height);
-int screen_dpi();
 // Null hides the cursor.
 void show_screen_cursor(const CursorImage* image);
 void warp_screen_pointer(int x, int y);

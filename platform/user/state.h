@@ -88,29 +88,6 @@ using WindowTable = kernel::HandleTable<std::unique_ptr<Window>, kernel::NoLock>
 inline constexpr uint16_t kLastWindowHandle = 0xFEFF;
 inline constexpr uint16_t kWindowSlots = 4096;
 
-// The whole window manager.
-struct UserState {
-    std::vector<std::unique_ptr<WindowClass>> classes;
-    WindowTable windows{1, kLastWindowHandle, kWindowSlots};
-    Window* desktop = nullptr;
-
-    Window* active = nullptr;
-    Window* focus = nullptr;
-    Window* capture = nullptr;
-    kb::Task* active_task = nullptr;   // whose windows had WM_ACTIVATEAPP(TRUE)
-    bool desktop_focus = true;         // the screen window has the desktop's focus
-    Window* inactive_active = nullptr; // the active window while the screen lost focus
-};
-
-UserState& state();
-
-// Handles to windows; null for 0, a stale or a foreign handle. A window that
-// is being destroyed stays findable until its WM_NCDESTROY is done.
-Window* find_window(HWND hwnd);
-Window* find_window(WORD handle);
-HWND allocate_window_handle(std::unique_ptr<Window> window);
-void release_window_handle(Window* window);
-
 // A window held across a call that may destroy it (a send into a window
 // procedure, a nested loop): get() is null once the window is gone, even if
 // a new window has taken its slot since. Like find_window, it still finds a
@@ -128,6 +105,31 @@ public:
 private:
     WindowTable::Ref m_ref;
 };
+
+// The whole window manager.
+struct UserState {
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    WindowTable windows{1, kLastWindowHandle, kWindowSlots};
+    Window* desktop = nullptr;
+
+    // Held by reference, so that none of them names a window once it is
+    // gone, whatever destroyed it.
+    WindowRef active;
+    WindowRef focus;
+    WindowRef capture;
+    kb::Task* active_task = nullptr; // whose windows had WM_ACTIVATEAPP(TRUE)
+    bool desktop_focus = true;       // the screen window has the desktop's focus
+    WindowRef inactive_active;       // the active window while the screen lost focus
+};
+
+UserState& state();
+
+// Handles to windows; null for 0, a stale or a foreign handle. A window that
+// is being destroyed stays findable until its WM_NCDESTROY is done.
+Window* find_window(HWND hwnd);
+Window* find_window(WORD handle);
+HWND allocate_window_handle(std::unique_ptr<Window> window);
+void release_window_handle(Window* window);
 
 // References to each of the windows, for a walk whose sends may destroy any.
 std::vector<WindowRef> refs_to(const std::vector<Window*>& windows);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "user/classes.h"
+#include "user/focus.h"
 #include "user/geometry.h"
 #include "user/input.h"
 #include "user/lifecycle.h"

@@ -1,5 +1,6 @@
 #include "display/sdl/keys.h"
 
+#include "user/keyboard.h"
 #include "win16/user.h"
 
 namespace win16::display {
@@ -76,29 +77,28 @@ int virtual_key_of(SDL_Keycode k) {
         return VK_DECIMAL;
     case SDLK_KP_DIVIDE:
         return VK_DIVIDE;
-    // The US layout's punctuation keys, by their OEM codes.
     case SDLK_SEMICOLON:
-        return 0xBA;
+        return user::kVkOemSemicolon;
     case SDLK_EQUALS:
-        return 0xBB;
+        return user::kVkOemEquals;
     case SDLK_COMMA:
-        return 0xBC;
+        return user::kVkOemComma;
     case SDLK_MINUS:
-        return 0xBD;
+        return user::kVkOemMinus;
     case SDLK_PERIOD:
-        return 0xBE;
+        return user::kVkOemPeriod;
     case SDLK_SLASH:
-        return 0xBF;
+        return user::kVkOemSlash;
     case SDLK_BACKQUOTE:
-        return 0xC0;
+        return user::kVkOemBackquote;
     case SDLK_LEFTBRACKET:
-        return 0xDB;
+        return user::kVkOemLeftBracket;
     case SDLK_BACKSLASH:
-        return 0xDC;
+        return user::kVkOemBackslash;
     case SDLK_RIGHTBRACKET:
-        return 0xDD;
+        return user::kVkOemRightBracket;
     case SDLK_QUOTE:
-        return 0xDE;
+        return user::kVkOemQuote;
     default:
         return 0;
     }

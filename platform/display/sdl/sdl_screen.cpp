@@ -364,12 +364,11 @@ Snapshot take_snapshot() {
                 want.icon = o->cls->icon;
         snap.windows.push_back(std::move(want));
     }
-    if (us.active)
-        snap.active = user::top_level_of(us.active)->hwnd;
+    if (user::Window* active = us.active.get())
+        snap.active = user::top_level_of(active)->hwnd;
     snap.desktop_focus = us.desktop_focus;
-    if (us.capture)
-        if (user::Window* top = user::top_level_of(us.capture))
-            snap.menu_capture = top->cls && top->cls->name == kMenuClass;
+    if (user::Window* top = user::top_level_of(us.capture.get()))
+        snap.menu_capture = top->cls && top->cls->name == kMenuClass;
     return snap;
 }
 
@@ -801,8 +800,8 @@ void mouse_button(const SDL_MouseButtonEvent& e) {
     if (!lock)
         return;
     auto& us = user::state();
-    if (e.type == SDL_MOUSEBUTTONDOWN && n && n->hwnd && !n->menu && !us.capture &&
-        (!us.active || user::top_level_of(us.active)->hwnd != n->hwnd)) {
+    if (e.type == SDL_MOUSEBUTTONDOWN && n && n->hwnd && !n->menu && !us.capture.alive() &&
+        (!us.active.alive() || user::top_level_of(us.active.get())->hwnd != n->hwnd)) {
         // The desktop stacks its windows, and the click belongs to the one
         // it was made in: that window comes first (as the click would
         // activate it anyway).

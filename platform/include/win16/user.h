@@ -659,8 +659,6 @@ HWND WINAPI GetCapture();
 int WINAPI GetAsyncKeyState(int vkey);
 int WINAPI GetKeyState(int vkey);
 void WINAPI GetCursorPos(LPPOINT point);
-void WINAPI SetCursorPos(int x, int y);
-BOOL WINAPI SwapMouseButton(BOOL swap);
 UINT WINAPI GetDoubleClickTime();
 
 // ---- cursors and icons -------------------------------------------------

@@ -874,7 +874,10 @@ TEST_F(CalendarSingAlong, TheStoredChoiceShowsTheBandAndPanicClearsIt) {
     // The days under the band still open with a click.
     EXPECT_EQ(open_day(kScreenWidth / 2, kScreenHeight - 10).caption, "December 23, 1995");
     close_box();
-    EXPECT_FALSE(band().shown); // its carol has no words
+    // Its own carol's first line waits there until the verse begins.
+    EXPECT_TRUE(band().shown);
+    EXPECT_EQ(band().text, "O holy night the stars are brightly shining,");
+    EXPECT_EQ(band().lit, "");
     open_day(kScreenWidth * 2 / 5 + 10, 10);
     close_box();
     play_to(1925);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "owner_windows.h"
 #include "popup_windows.h"
 #include "testing/harness.h"
 #include "testing/recorder.h"
@@ -73,15 +74,6 @@ LRESULT CALLBACK bar_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 constexpr int kLeft = 100, kTopY = 80;
 
-void register_class() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = bar_proc;
-    wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-    wc.hbrBackground = HBRUSH(static_cast<uint16_t>(COLOR_WINDOW + 1));
-    wc.lpszClassName = "BarWnd";
-    RegisterClass(&wc);
-}
-
 class MenuBar : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,7 +81,7 @@ protected:
         g_syscommands.clear();
         g_menuchar_answer = 0;
         task = s.start_client("bar", [this] {
-            register_class();
+            menu_tests::register_owner_class("BarWnd", bar_proc);
             menu = LoadMenuIndirect(&kMenu);
             hwnd = CreateWindow("BarWnd", "Carols", WS_OVERLAPPEDWINDOW | WS_VISIBLE, kLeft, kTopY,
                                 400, 200, HWND(), menu, HINSTANCE(), nullptr);
@@ -387,14 +379,7 @@ TEST_F(MenuBar, AcceleratorsUpdateTheMenuFirstAndStopAtAGreyedItem) {
         file = GetSubMenu(menu, 0);
         keyed = CreateWindow("BarWnd", "Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 150,
                              HWND(), menu, HINSTANCE(), nullptr);
-        HACCEL table = LoadAcceleratorsIndirect(&kAccelerators);
-        MSG msg;
-        while (GetMessage(&msg, HWND(), 0, 0)) {
-            if (!TranslateAccelerator(keyed, table, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-        }
+        menu_tests::run_with_accelerators(keyed, LoadAcceleratorsIndirect(&kAccelerators));
         return 0;
     });
     ASSERT_TRUE(s.run_until_idle());

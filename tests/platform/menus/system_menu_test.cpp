@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "owner_windows.h"
 #include "popup_windows.h"
 #include "testing/harness.h"
 #include "testing/recorder.h"
@@ -76,14 +77,8 @@ protected:
         g_syscommands.clear();
         g_select_flags.clear();
         g_keep_commands = false;
-        task = s.start_client("sysmenu", [] {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = window_proc;
-            wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-            wc.hbrBackground = HBRUSH(static_cast<uint16_t>(COLOR_WINDOW + 1));
-            wc.lpszClassName = "SysWnd";
-            RegisterClass(&wc);
-        });
+        task = s.start_client("sysmenu",
+                              [] { menu_tests::register_owner_class("SysWnd", window_proc); });
     }
     // A window at (100, 80) of 300 x 200, and where its box is.
     void make(DWORD style = kOverlapped) {

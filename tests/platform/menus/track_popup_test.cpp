@@ -8,6 +8,7 @@
 
 #include "../dialogs/screen_density.h"
 #include "kernel/scheduler.h"
+#include "owner_windows.h"
 #include "popup_windows.h"
 #include "testing/harness.h"
 #include "testing/recorder.h"
@@ -322,23 +323,13 @@ TEST(Accelerators, TranslateSendsTheCommandEvenWhenItsItemIsGreyed) {
     static constexpr AcceleratorTable kAccel = accelerator_table(kTable);
     Session s;
     s.start_task("program", [&] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = accel_proc;
-        wc.lpszClassName = "AccelOwner";
-        RegisterClass(&wc);
+        menu_tests::register_owner_class("AccelOwner", accel_proc);
         HWND hwnd = CreateWindow("AccelOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, HWND(),
                                  HMENU(), HINSTANCE(), nullptr);
         SetFocus(hwnd);
         HMENU popup = CreatePopupMenu();
         AppendMenu(popup, MF_STRING | MF_GRAYED, 1287, "&Mute / Panic Button\tCtrl+M");
-        HACCEL accel = LoadAcceleratorsIndirect(&kAccel);
-        MSG msg;
-        while (GetMessage(&msg, HWND(), 0, 0)) {
-            if (!TranslateAccelerator(hwnd, accel, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-        }
+        menu_tests::run_with_accelerators(hwnd, LoadAcceleratorsIndirect(&kAccel));
         return 0;
     });
     ASSERT_TRUE(s.run_until_idle());

@@ -256,5 +256,86 @@ TEST_F(ReentrantDestroyTest, WindowDestroyedWhileBeginPaintErasesItsBackground) 
     });
 }
 
+// Activation, the focus and the capture leave a window as it goes: during
+// its WM_DESTROY they already name its successor (or nothing), and once it
+// is gone they never name it, even when it took one of them again in its
+// WM_DESTROY.
+TEST_F(ReentrantDestroyTest, ActivationFocusAndCaptureNeverNameADestroyedWindow) {
+    enum Held { Active, Focus, Capture };
+    enum Who { Nobody, Top, Child, Other };
+    struct Case {
+        const char* name;
+        Held held;
+        Who holder;    // the window that has it
+        Who destroyed; // the holder or its parent
+        bool retake;   // the holder asks for it again in its WM_DESTROY
+        bool hidden;   // the holder is not visible: nothing hides it before WM_DESTROY
+        Who successor;
+    };
+    const Case kCases[] = {
+        {"active window", Active, Top, Top, false, false, Other},
+        {"active window retaking it", Active, Top, Top, true, false, Other},
+        {"focused child", Focus, Child, Child, false, false, Top},
+        {"focused hidden child", Focus, Child, Child, false, true, Top},
+        {"focused child retaking it", Focus, Child, Child, true, false, Top},
+        {"focused child's parent", Focus, Child, Top, false, false, Other},
+        {"focused window", Focus, Top, Top, false, false, Other},
+        {"capturing child", Capture, Child, Child, false, false, Nobody},
+        {"capturing hidden child", Capture, Child, Child, false, true, Nobody},
+        {"capturing child retaking it", Capture, Child, Child, true, false, Nobody},
+        {"capturing child's parent", Capture, Child, Top, false, false, Nobody},
+        {"capturing window", Capture, Top, Top, false, false, Nobody},
+    };
+    auto held = [](Held h) {
+        return h == Active ? GetActiveWindow() : h == Focus ? GetFocus() : GetCapture();
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        session.run_task([&] {
+            register_test_classes();
+            handlers().clear();
+            HWND other = make_top("other", 200, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+            HWND top = make_top("top", 0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+            HWND child = make_child(top, 1, 10, 10, 20, 20, WS_CHILD | (c.hidden ? 0 : WS_VISIBLE));
+            const HWND of[] = {HWND(), top, child, other};
+            const HWND holder = of[c.holder];
+            EXPECT_EQ(GetActiveWindow(), top);
+            if (c.held == Focus)
+                SetFocus(holder);
+            if (c.held == Capture)
+                SetCapture(holder);
+            EXPECT_EQ(held(c.held), holder);
+
+            HWND during{};
+            bool destroyed = false;
+            handlers()[WM_DESTROY] = [&](HWND self, WPARAM, LPARAM) -> LRESULT {
+                if (self != holder)
+                    return 0;
+                destroyed = true;
+                during = held(c.held);
+                if (c.retake && c.held == Active)
+                    SetActiveWindow(self);
+                if (c.retake && c.held == Focus)
+                    SetFocus(self);
+                if (c.retake && c.held == Capture)
+                    SetCapture(self);
+                return 0;
+            };
+            DestroyWindow(of[c.destroyed]);
+            handlers().clear();
+            EXPECT_TRUE(destroyed);
+            EXPECT_FALSE(IsWindow(holder));
+            EXPECT_EQ(during, of[c.successor]);
+            EXPECT_EQ(held(c.held), of[c.successor]);
+            // Nothing is left that a click or a key could reach the dead
+            // window by.
+            EXPECT_EQ(GetCapture(), HWND());
+            DestroyWindow(top);
+            DestroyWindow(other);
+            return 0;
+        });
+    }
+}
+
 } // namespace
 } // namespace win16::testing

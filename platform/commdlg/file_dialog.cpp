@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/process_wide.h"
 #include "win16/commdlg.h"
 #include "win16/messages.h"
 #include "win16/user_dialogs.h"
@@ -61,8 +62,7 @@ struct Session {
 DWORD g_last_error = 0;
 
 std::map<uint16_t, Session*>& sessions() {
-    static std::map<uint16_t, Session*> table;
-    return table;
+    return kernel::process_wide<std::map<uint16_t, Session*>>();
 }
 
 std::vector<std::string> split_patterns(const std::string& text) {
@@ -150,15 +150,19 @@ std::string normalise(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
+// Every file, when no filter says otherwise.
+struct AllFiles : std::vector<std::string> {
+    AllFiles() : vector{"*"} {}
+};
+
 const std::vector<std::string>& active_patterns(const Session& s) {
-    static const std::vector<std::string> all{"*"};
     if (!s.typed_patterns.empty()) {
         return s.typed_patterns;
     }
     if (s.filter >= 0 && s.filter < static_cast<int>(s.filters.size())) {
         return s.filters[static_cast<std::size_t>(s.filter)].patterns;
     }
-    return all;
+    return kernel::process_wide<const AllFiles>();
 }
 
 bool matches(const std::vector<std::string>& patterns, const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include "gdi/env.h"
 #include "gdi/screen.h"
+#include "kernel/process_wide.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "win16/kernel.h"
@@ -24,8 +25,7 @@ struct DisplayState {
 };
 
 DisplayState& ds() {
-    static DisplayState s;
-    return s;
+    return kernel::process_wide<DisplayState>();
 }
 
 bool valid_size(int width, int height) {

@@ -1,6 +1,7 @@
 #include "gdi/dc.h"
 
 #include "gdi/screen.h"
+#include "kernel/process_wide.h"
 
 namespace win16::gdi {
 
@@ -79,8 +80,9 @@ RectList Dc::clip() const {
 }
 
 const std::vector<PALETTEENTRY>& Dc::palette_entries() const {
-    static const std::vector<PALETTEENTRY> none;
-    return state.palette ? state.palette->entries : none;
+    struct NoPalette;
+    return state.palette ? state.palette->entries
+                         : kernel::process_wide<const std::vector<PALETTEENTRY>, NoPalette>();
 }
 
 uint32_t Dc::device_pixel(COLORREF color) const {

@@ -267,7 +267,7 @@ int set_dib_bits(HDC handle, HBITMAP bitmap, UINT start_scan, UINT scan_count,
     UINT scans = std::min<UINT>(scan_count, static_cast<UINT>(f->height) - start_scan);
     if (static_cast<size_t>(scans) * f->stride > bits.size())
         return 0;
-    static const std::vector<PALETTEENTRY> none;
+    const std::vector<PALETTEENTRY> none;
     DibFormat band = *f;
     band.height = static_cast<int>(scans);
     DibSource source(band, bits, dib_colors(*f, info, usage, dc ? dc->palette_entries() : none),

@@ -16,6 +16,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "gdi/env.h"
+#include "kernel/process_wide.h"
 
 namespace win16::gdi {
 
@@ -29,11 +30,10 @@ struct FontInstance::Impl {
 
 namespace {
 
-// Never destroyed: fonts still selected into DCs are released by the handle
-// table's own destruction at exit, which may come after this would be gone.
+// Never destroyed, like the tables that hold fonts.
 std::mutex& font_mutex() {
-    static std::mutex* m = new std::mutex;
-    return *m;
+    struct FontMutex;
+    return kernel::process_wide<std::mutex, FontMutex>();
 }
 
 FT_Library library() {
@@ -76,7 +76,9 @@ struct DestroyPattern {
 using Pattern = std::unique_ptr<FcPattern, DestroyPattern>;
 
 bool find_face(const std::string& family, bool bold, bool italic, Match& match) {
-    static std::map<std::tuple<std::string, bool, bool>, Match> cache;
+    struct Faces;
+    auto& cache =
+        kernel::process_wide<std::map<std::tuple<std::string, bool, bool>, Match>, Faces>();
     auto key = std::make_tuple(family, bold, italic);
     if (auto it = cache.find(key); it != cache.end()) {
         match = it->second;
@@ -180,7 +182,8 @@ std::shared_ptr<FontInstance> FontInstance::get(const LOGFONT& lf_in) {
     bool smooth = env::text_smoothing();
 
     using Key = std::tuple<std::string, int, int, bool, bool, bool, bool, bool>;
-    static std::map<Key, std::weak_ptr<FontInstance>> cache;
+    struct Instances;
+    auto& cache = kernel::process_wide<std::map<Key, std::weak_ptr<FontInstance>>, Instances>();
     Key key{face,   lf.lfHeight,         lf.lfWidth,          bold,
             italic, lf.lfUnderline != 0, lf.lfStrikeOut != 0, smooth};
     if (auto it = cache.find(key); it != cache.end())

@@ -3,6 +3,7 @@
 #include "gdi/color.h"
 #include "gdi/font.h"
 #include "kernel/handle_table.h"
+#include "kernel/process_wide.h"
 
 namespace win16::gdi {
 namespace {
@@ -10,13 +11,24 @@ namespace {
 // One table for every kind, as in Win16's GDI heap; the kernel's table
 // reuses a freed handle only after the rest of the range, so a stale handle
 // goes on naming nothing for long.
-using ObjectTable = kernel::HandleTable<std::shared_ptr<Object>>;
+// Handles start above 0x20: class brushes may be written as a system colour
+// index + 1 (1 to 21), which must never name a real object.
+struct ObjectTable : kernel::HandleTable<std::shared_ptr<Object>> {
+    ObjectTable() : HandleTable(0x20) {}
+};
 
 ObjectTable& table() {
-    // Handles start above 0x20: class brushes may be written as a system
-    // colour index + 1 (1 to 21), which must never name a real object.
-    static ObjectTable t(0x20);
-    return t;
+    return kernel::process_wide<ObjectTable>();
+}
+
+struct StockObjects {
+    std::mutex mutex;
+    std::array<std::shared_ptr<Object>, SYSTEM_FIXED_FONT + 1> objects;
+    std::shared_ptr<Bitmap> bitmap;
+};
+
+StockObjects& stock() {
+    return kernel::process_wide<StockObjects>();
 }
 
 // Hatch rows, most significant bit leftmost; set bits are the lines.
@@ -102,11 +114,10 @@ bool remove_object(uint16_t handle) {
 }
 
 std::shared_ptr<Object> stock_object(int index) {
-    static std::mutex mutex;
-    static std::array<std::shared_ptr<Object>, SYSTEM_FIXED_FONT + 1> objects;
     if (index < 0 || index > SYSTEM_FIXED_FONT)
         return nullptr;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(stock().mutex);
+    auto& objects = stock().objects;
     if (!objects[index]) {
         auto object = make_stock(index);
         if (!object)
@@ -120,9 +131,8 @@ std::shared_ptr<Object> stock_object(int index) {
 }
 
 std::shared_ptr<Bitmap> stock_bitmap() {
-    static std::mutex mutex;
-    static std::shared_ptr<Bitmap> bitmap;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(stock().mutex);
+    auto& bitmap = stock().bitmap;
     if (!bitmap) {
         auto b = make_bitmap(1, 1, true);
         b->stock = true;

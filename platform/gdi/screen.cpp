@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "gdi/dc.h"
+#include "kernel/process_wide.h"
 
 namespace win16::gdi {
 namespace {
@@ -20,8 +21,7 @@ struct ScreenState {
 };
 
 ScreenState& screen() {
-    static ScreenState s;
-    return s;
+    return kernel::process_wide<ScreenState>();
 }
 
 bool touches(const DeviceRect& a, const DeviceRect& b) {

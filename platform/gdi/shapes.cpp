@@ -4,8 +4,10 @@
 // anything an int holds, and a line to 2^30 or a pen 32767 pixels wide costs
 // no more than the pixels it can reach.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "gdi/canvas.h"
@@ -63,9 +65,11 @@ private:
 };
 
 // On/off run lengths of the styled one-pixel pens.
-const std::vector<int>& dash_pattern(int style) {
-    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6},
-        dashdotdot{9, 3, 3, 3, 3, 3}, solid{};
+std::span<const int> dash_pattern(int style) {
+    static constexpr std::array dash{18, 6};
+    static constexpr std::array dot{3, 3};
+    static constexpr std::array dashdot{9, 6, 3, 6};
+    static constexpr std::array dashdotdot{9, 3, 3, 3, 3, 3};
     switch (style) {
     case PS_DASH:
         return dash;
@@ -76,7 +80,7 @@ const std::vector<int>& dash_pattern(int style) {
     case PS_DASHDOTDOT:
         return dashdotdot;
     default:
-        return solid;
+        return {}; // solid
     }
 }
 
@@ -194,8 +198,9 @@ public:
         : m_canvas(canvas), m_code(rop3_of_rop2(dc.state.rop2)), m_ink(realize_pen_color(dc)) {
         const Pen* pen = dc.state.pen.get();
         m_width = pen ? pen->width : 1;
-        m_dashes = pen ? &dash_pattern(pen->style) : nullptr;
-        if (m_dashes && !m_dashes->empty() && dc.state.bk_mode == OPAQUE)
+        if (pen)
+            m_dashes = dash_pattern(pen->style);
+        if (!m_dashes.empty() && dc.state.bk_mode == OPAQUE)
             m_gap = Ink::solid(dc.device_pixel(dc.state.bk_color));
         else
             m_gap.none = true;
@@ -227,13 +232,13 @@ private:
     // where in its dash pattern the pixel falls.
     void plot(int x, int y, int64_t step) {
         bool on = true;
-        if (m_dashes && !m_dashes->empty()) {
+        if (!m_dashes.empty()) {
             int total = 0;
-            for (int run : *m_dashes)
+            for (int run : m_dashes)
                 total += run;
             int pos = static_cast<int>(step % total), i = 0;
-            while (pos >= (*m_dashes)[static_cast<size_t>(i)]) {
-                pos -= (*m_dashes)[static_cast<size_t>(i)];
+            while (pos >= m_dashes[static_cast<size_t>(i)]) {
+                pos -= m_dashes[static_cast<size_t>(i)];
                 ++i;
             }
             on = (i % 2) == 0;
@@ -310,7 +315,7 @@ private:
     Ink m_ink;
     Ink m_gap;
     int m_width = 1;
-    const std::vector<int>* m_dashes = nullptr;
+    std::span<const int> m_dashes; // empty: solid
     int64_t m_step = 0;
 };
 

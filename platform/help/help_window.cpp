@@ -14,6 +14,7 @@
 #include "gdi/scoped.h"
 #include "help/help_file.h"
 #include "help/help_on_help.h"
+#include "kernel/process_wide.h"
 #include "user/controls/control_common.h"
 #include "user/controls/standard_classes.h"
 #include "user/paint_dc.h"
@@ -66,8 +67,7 @@ struct Viewer {
 };
 
 std::map<std::string, std::unique_ptr<Viewer>>& viewers() {
-    static std::map<std::string, std::unique_ptr<Viewer>> table;
-    return table;
+    return kernel::process_wide<std::map<std::string, std::unique_ptr<Viewer>>>();
 }
 
 Viewer* viewer_of(HWND hwnd) {

@@ -1,6 +1,7 @@
 #include "kernel/clock.h"
 
 #include "kernel/internal.h"
+#include "kernel/process_wide.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 
@@ -28,8 +29,7 @@ struct ClockState {
 };
 
 ClockState& state() {
-    static auto* s = new ClockState;
-    return *s;
+    return process_wide<ClockState>();
 }
 
 uint64_t real_now_us() {

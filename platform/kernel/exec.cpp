@@ -1,7 +1,6 @@
 // Program start: WinExec, start_program and the life of a program process.
 #include "kernel/internal.h"
 #include "kernel/modules.h"
-#include "kernel/objects.h"
 #include "kernel/registry.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
@@ -86,18 +85,13 @@ UINT launch(const Launch& launch) {
     const std::vector<Module*> closure = module_closure(program);
     const bool in_caller = current_task() != nullptr;
     const HINSTANCE previous = previous_instance(program, instance);
-    auto drop_instance = [instance] {
-        remove_object(instance->handle.value);
-        instance_ended(instance);
-        delete instance;
-    };
     if (in_caller) {
         if (const UINT refused = acquire_modules(closure)) {
-            drop_instance();
+            drop_instance(instance);
             return refused;
         }
     }
-    const HINSTANCE handle = instance->handle;
+    const HINSTANCE handle = instance->handle.get();
     const WINMAINPROC win_main = program->descriptor->win_main;
     const std::string name = program->name;
     const HTASK task =
@@ -123,7 +117,7 @@ UINT launch(const Launch& launch) {
     if (!t) {
         if (in_caller)
             release_modules(closure);
-        drop_instance();
+        drop_instance(instance);
         return LOAD_ERROR_OUT_OF_MEMORY;
     }
     // The new task cannot run before the caller lets go of the lock, so its

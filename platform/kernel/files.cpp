@@ -9,6 +9,7 @@
 // between the programs of one session.
 #include "kernel/errors.h"
 #include "kernel/internal.h"
+#include "kernel/process_wide.h"
 #include "kernel/session.h"
 
 #include <win16/kernel.h>
@@ -51,8 +52,7 @@ struct FileTable {
 };
 
 FileTable& files() {
-    static auto* t = new FileTable;
-    return *t;
+    return process_wide<FileTable>();
 }
 
 bool reads(UINT access) {

@@ -1,7 +1,8 @@
-// Previous instances, in this process and across processes.
+// Program instances, and their previous instances in this process and
+// across processes.
 //
-// In this process every program module keeps the list of its live
-// instances, so that the previous instance is a look at that list.
+// In this process every program module owns its live instances, oldest
+// first, so that the previous instance is a look at that list.
 //
 // Across processes, every process that runs a program holds an exclusive
 // lock on a file of its own, "<MODULE>.<pid>.instance", in the private
@@ -13,6 +14,7 @@
 // two processes starting at once exactly one sees the other.
 #include "kernel/internal.h"
 #include "kernel/objects.h"
+#include "kernel/process_wide.h"
 #include "kernel/registry.h"
 #include "kernel/session.h"
 
@@ -24,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
@@ -40,20 +43,20 @@ struct Held {
     int instances = 0;
 };
 
-std::map<std::string, Held>& held() {
-    static auto* m = new std::map<std::string, Held>;
-    return *m;
+struct InstanceFiles {
+    std::map<std::string, Held> held; // by module name; under the system lock
+    // The paths of the files this process holds, for an end that cannot
+    // wait for the system lock (drop_instance_files).
+    std::mutex paths_mutex;
+    std::vector<std::string> paths;
+};
+
+InstanceFiles& files() {
+    return process_wide<InstanceFiles>();
 }
 
-// The paths of the files this process holds, for an end that cannot wait
-// for the system lock (drop_instance_files).
-std::mutex& held_paths_mutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::vector<std::string>& held_paths() {
-    static auto* v = new std::vector<std::string>;
-    return *v;
+std::map<std::string, Held>& held() {
+    return files().held;
 }
 
 std::string file_stem(const std::string& module) {
@@ -129,8 +132,8 @@ bool other_process_runs(const std::string& module, Claim claim) {
         mine.fd = ::open(mine.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (mine.fd >= 0) {
             flock(mine.fd, LOCK_EX);
-            std::lock_guard lock(held_paths_mutex());
-            held_paths().push_back(mine.path);
+            std::lock_guard lock(files().paths_mutex);
+            files().paths.push_back(mine.path);
         }
     }
     if (mine.fd < 0 && mine.instances == 0)
@@ -138,6 +141,23 @@ bool other_process_runs(const std::string& module, Claim claim) {
     flock(guard, LOCK_UN);
     ::close(guard);
     return alive;
+}
+
+// One instance of the program less in this process: the last one gives
+// its instance file up.
+void instance_gone(const std::string& program) {
+    auto it = held().find(program);
+    if (it == held().end() || --it->second.instances > 0)
+        return;
+    if (it->second.fd >= 0) {
+        {
+            std::lock_guard lock(files().paths_mutex);
+            std::erase(files().paths, it->second.path);
+        }
+        ::unlink(it->second.path.c_str());
+        ::close(it->second.fd);
+    }
+    held().erase(it);
 }
 
 } // namespace
@@ -149,9 +169,9 @@ bool program_runs_elsewhere(Module* program) {
 HINSTANCE previous_instance(Module* program, Instance* self) {
     HINSTANCE previous;
     // In this process: the earliest other live instance of the program.
-    for (Instance* i : program->instances) {
-        if (i != self) {
-            previous = i->handle;
+    for (const auto& i : program->instances) {
+        if (i.get() != self) {
+            previous = i->handle.get();
             break;
         }
     }
@@ -162,28 +182,25 @@ HINSTANCE previous_instance(Module* program, Instance* self) {
     return previous;
 }
 
-void instance_ended(Instance* instance) {
+Instance* new_instance(Module* program) {
+    auto instance = std::make_unique<Instance>(program);
+    if (!instance->handle)
+        return nullptr;
+    program->instances.push_back(std::move(instance));
+    return program->instances.back().get();
+}
+
+void drop_instance(Instance* instance) {
     Module* program = instance->module;
-    std::erase(program->instances, instance);
-    auto it = held().find(program->name);
-    if (it == held().end() || --it->second.instances > 0)
-        return;
-    if (it->second.fd >= 0) {
-        {
-            std::lock_guard lock(held_paths_mutex());
-            std::erase(held_paths(), it->second.path);
-        }
-        ::unlink(it->second.path.c_str());
-        ::close(it->second.fd);
-    }
-    held().erase(it);
+    std::erase_if(program->instances, [instance](const auto& i) { return i.get() == instance; });
+    instance_gone(program->name);
 }
 
 void drop_instance_files() {
-    std::lock_guard lock(held_paths_mutex());
-    for (const std::string& path : held_paths())
+    std::lock_guard lock(files().paths_mutex);
+    for (const std::string& path : files().paths)
         ::unlink(path.c_str());
-    held_paths().clear();
+    files().paths.clear();
 }
 
 } // namespace win16::kernel

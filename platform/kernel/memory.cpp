@@ -6,6 +6,7 @@
 // for any pointer inside a live block.
 #include "kernel/internal.h"
 #include "kernel/objects.h"
+#include "kernel/process_wide.h"
 #include "kernel/scheduler.h"
 
 #include <win16/kernel.h>
@@ -14,9 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace win16::kernel {
@@ -27,40 +29,50 @@ namespace {
 // a corrupt size fails cleanly.
 constexpr DWORD kMaxBlock = 256u * 1024 * 1024;
 
+struct FreeStorage {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using Storage = std::unique_ptr<unsigned char[], FreeStorage>;
+
+} // namespace
+
 struct Block {
-    uint16_t handle = 0;
-    unsigned char* data = nullptr; // null: discarded (size 0)
+    Storage data; // null: discarded (size 0)
     DWORD size = 0;
     DWORD capacity = 0;
     UINT flags = 0;
     int lock_count = 0;
     Task* owner_task = nullptr; // freed when this task ends
     HMODULE owner_module;       // resources: freed with the module
+    // Last, so that it goes first: no one finds the block once its storage
+    // is going.
+    KernelHandle handle{this};
 };
+
+namespace {
 
 struct Memory {
     std::mutex mutex;
-    std::map<uintptr_t, Block*> by_address; // data start -> block
-    std::unordered_set<Block*> all;         // also discarded blocks
+    std::map<uintptr_t, Block*> by_address;                   // data start -> block
+    std::unordered_map<uint16_t, std::unique_ptr<Block>> all; // also discarded blocks
 };
 
 Memory& memory() {
-    static auto* m = new Memory;
-    return *m;
+    return process_wide<Memory>();
 }
 
 Block* find_block(HGLOBAL h) {
-    return find_as<Block>(h.value, ObjectKind::Block);
+    return find_as<Block>(h.value);
 }
 
-unsigned char* allocate_storage(DWORD bytes, bool zeroed) {
+Storage allocate_storage(DWORD bytes, bool zeroed) {
     // Storage is 16-byte aligned like the heap's, and never of size 0. A
     // zeroed block comes from calloc, which takes fresh pages as they are
     // (already zero) instead of writing every byte of a large block.
     static_assert(alignof(std::max_align_t) >= 16);
     const size_t size = (size_t{bytes} + 15) & ~size_t{15};
     void* p = zeroed ? std::calloc(1, size) : std::aligned_alloc(16, size);
-    return static_cast<unsigned char*>(p);
+    return Storage(static_cast<unsigned char*>(p));
 }
 
 HGLOBAL alloc_block(UINT flags, DWORD bytes, Task* task, HMODULE module) {
@@ -68,46 +80,47 @@ HGLOBAL alloc_block(UINT flags, DWORD bytes, Task* task, HMODULE module) {
         return HGLOBAL();
     if (bytes == 0 && !(flags & GMEM_MOVEABLE))
         return HGLOBAL();
-    auto* block = new (std::nothrow) Block;
-    if (!block)
-        return HGLOBAL();
+    Storage data;
     if (bytes > 0) {
-        block->data = allocate_storage(bytes, (flags & GMEM_ZEROINIT) != 0);
-        if (!block->data) {
-            delete block;
+        data = allocate_storage(bytes, (flags & GMEM_ZEROINIT) != 0);
+        if (!data)
             return HGLOBAL();
-        }
     }
+    std::unique_ptr<Block> block;
+    try {
+        block = std::make_unique<Block>();
+    } catch (const std::bad_alloc&) {
+        return HGLOBAL();
+    }
+    if (!block->handle)
+        return HGLOBAL();
+    block->data = std::move(data);
     block->size = bytes;
     block->capacity = bytes;
     block->flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE | GMEM_NOT_BANKED);
     block->owner_task = (flags & GMEM_DDESHARE) ? nullptr : task;
     block->owner_module = module;
-    block->handle = add_object(ObjectKind::Block, block);
-    if (!block->handle) {
-        std::free(block->data);
-        delete block;
-        return HGLOBAL();
-    }
+    const HGLOBAL handle = block->handle.get();
     {
         std::lock_guard lock(memory().mutex);
-        memory().all.insert(block);
         if (block->data)
-            memory().by_address[reinterpret_cast<uintptr_t>(block->data)] = block;
+            memory().by_address[reinterpret_cast<uintptr_t>(block->data.get())] = block.get();
+        memory().all[handle.value] = std::move(block);
     }
-    return HGLOBAL(block->handle);
+    return handle;
 }
 
 void destroy_block(Block* block) {
+    std::unique_ptr<Block> gone;
     {
         std::lock_guard lock(memory().mutex);
         if (block->data)
-            memory().by_address.erase(reinterpret_cast<uintptr_t>(block->data));
-        memory().all.erase(block);
+            memory().by_address.erase(reinterpret_cast<uintptr_t>(block->data.get()));
+        const auto it = memory().all.find(block->handle.value());
+        gone = std::move(it->second);
+        memory().all.erase(it);
     }
-    remove_object(block->handle);
-    std::free(block->data);
-    delete block;
+    // Destroyed here, outside the lock: its handle first, then its storage.
 }
 
 void discard_storage(Block* block) {
@@ -115,10 +128,9 @@ void discard_storage(Block* block) {
         return;
     {
         std::lock_guard lock(memory().mutex);
-        memory().by_address.erase(reinterpret_cast<uintptr_t>(block->data));
+        memory().by_address.erase(reinterpret_cast<uintptr_t>(block->data.get()));
     }
-    std::free(block->data);
-    block->data = nullptr;
+    block->data.reset();
     block->size = 0;
     block->capacity = 0;
 }
@@ -127,9 +139,9 @@ template <class Pred> void free_blocks_where(Pred pred) {
     std::vector<Block*> doomed;
     {
         std::lock_guard lock(memory().mutex);
-        for (Block* block : memory().all) {
+        for (const auto& [handle, block] : memory().all) {
             if (pred(*block))
-                doomed.push_back(block);
+                doomed.push_back(block.get());
         }
     }
     for (Block* b : doomed)
@@ -184,7 +196,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
         return HGLOBAL();
     if (bytes <= block->capacity && block->data) {
         if (bytes > block->size && (flags & GMEM_ZEROINIT))
-            std::memset(block->data + block->size, 0, bytes - block->size);
+            std::memset(block->data.get() + block->size, 0, bytes - block->size);
         block->size = bytes;
         return h;
     }
@@ -194,21 +206,20 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
         block->lock_count == 0 && ((block->flags & GMEM_MOVEABLE) || (flags & GMEM_MOVEABLE));
     if (!may_move && block->data)
         return HGLOBAL();
-    unsigned char* fresh = allocate_storage(bytes, false);
+    Storage fresh = allocate_storage(bytes, false);
     if (!fresh)
         return HGLOBAL();
     if (block->data)
-        std::memcpy(fresh, block->data, block->size);
+        std::memcpy(fresh.get(), block->data.get(), block->size);
     if (flags & GMEM_ZEROINIT)
-        std::memset(fresh + block->size, 0, bytes - block->size);
+        std::memset(fresh.get() + block->size, 0, bytes - block->size);
     {
         std::lock_guard lock(memory().mutex);
         if (block->data)
-            memory().by_address.erase(reinterpret_cast<uintptr_t>(block->data));
-        memory().by_address[reinterpret_cast<uintptr_t>(fresh)] = block;
+            memory().by_address.erase(reinterpret_cast<uintptr_t>(block->data.get()));
+        memory().by_address[reinterpret_cast<uintptr_t>(fresh.get())] = block;
     }
-    std::free(block->data);
-    block->data = fresh;
+    block->data = std::move(fresh);
     block->size = bytes;
     block->capacity = bytes;
     return h;
@@ -220,7 +231,7 @@ void* GlobalLock(HGLOBAL h) {
         return nullptr;
     if (block->lock_count < GMEM_LOCKCOUNT)
         ++block->lock_count;
-    return block->data;
+    return block->data.get();
 }
 
 BOOL GlobalUnlock(HGLOBAL h) {
@@ -272,7 +283,7 @@ HGLOBAL GlobalHandle(const void* pointer) {
     const Block* block = it->second;
     if (p - it->first >= block->size)
         return HGLOBAL();
-    return HGLOBAL(block->handle);
+    return block->handle.get();
 }
 
 void UnlockSegment(UINT) {}

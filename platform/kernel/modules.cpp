@@ -10,6 +10,7 @@
 
 #include "kernel/internal.h"
 #include "kernel/objects.h"
+#include "kernel/process_wide.h"
 #include "kernel/registry.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
@@ -29,14 +30,13 @@ namespace win16::kernel {
 namespace {
 
 struct Registry {
-    std::vector<Module*> modules;
+    std::vector<std::unique_ptr<Module>> modules; // in the order they were registered
     std::map<Task*, std::pair<std::vector<Module*>, Instance*>> task_refs;
 };
 
 Registry& registry() {
     assert_system_lock();
-    static auto* r = new Registry;
-    return *r;
+    return process_wide<Registry>();
 }
 
 std::string upper(std::string s) {
@@ -84,9 +84,9 @@ std::string object_file(void* dl) {
 }
 
 Module* registered_by_name(const std::string& name) {
-    for (Module* m : registry().modules) {
+    for (const auto& m : registry().modules) {
         if (names_equal(m->name.c_str(), name.c_str()))
-            return m;
+            return m.get();
     }
     return nullptr;
 }
@@ -143,14 +143,17 @@ void run_exit(Module* m) {
 
 void unregister(Module* m) {
     Registry& r = registry();
-    r.modules.erase(std::remove(r.modules.begin(), r.modules.end(), m), r.modules.end());
-    for (const auto& [entry, resource] : m->resources)
-        remove_object(resource->handle.value);
-    free_module_blocks(m->handle);
-    remove_object(m->handle.value);
-    if (m->close_on_unload)
-        dlclose(m->dl);
-    delete m;
+    const auto it = std::find_if(r.modules.begin(), r.modules.end(),
+                                 [m](const auto& p) { return p.get() == m; });
+    std::unique_ptr<Module> gone = std::move(*it);
+    r.modules.erase(it);
+    gone->resources.clear();
+    free_module_blocks(gone->handle.get());
+    void* const dl = gone->close_on_unload ? gone->dl : nullptr;
+    gone.reset();
+    // Last: the descriptor and resource entries live in the object.
+    if (dl)
+        dlclose(dl);
 }
 
 void collect(Module* m, std::vector<Module*>& out) {
@@ -164,14 +167,14 @@ void collect(Module* m, std::vector<Module*>& out) {
 
 } // namespace
 
-const std::vector<Module*>& registered_modules() {
+const std::vector<std::unique_ptr<Module>>& registered_modules() {
     return registry().modules;
 }
 
 Module* module_from_handle(HINSTANCE handle) {
-    if (Module* m = find_as<Module>(handle.value, ObjectKind::Module))
+    if (Module* m = find_as<Module>(handle.value))
         return m;
-    if (Instance* i = find_as<Instance>(handle.value, ObjectKind::Instance))
+    if (Instance* i = find_as<Instance>(handle.value))
         return i->module;
     return nullptr;
 }
@@ -184,27 +187,26 @@ Module* register_module(void* dl, bool close_on_unload, UINT& error) {
             dlclose(dl);
         return nullptr;
     }
-    for (Module* m : registry().modules) {
+    for (const auto& m : registry().modules) {
         if (m->descriptor == d) {
             // Already known; a second dlopen reference is not needed.
             if (close_on_unload || m->dl != dl)
                 dlclose(dl);
-            return m;
+            return m.get();
         }
     }
-    auto* m = new Module;
-    m->handle = HMODULE(add_object(ObjectKind::Module, m));
-    if (!m->handle) {
-        delete m;
+    auto owned = std::make_unique<Module>();
+    if (!owned->handle) {
         error = 0;
         return nullptr;
     }
+    Module* m = owned.get();
     m->name = upper(d->name);
     m->file = object_file(dl);
     m->dl = dl;
     m->close_on_unload = close_on_unload;
     m->descriptor = d;
-    registry().modules.push_back(m);
+    registry().modules.push_back(std::move(owned));
     for (const char* import : d->imports) {
         if (!import)
             continue;
@@ -239,7 +241,7 @@ Module* find_library(const char* name, UINT& error) {
     std::transform(file.begin(), file.end(), file.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::vector<std::filesystem::path> dirs;
-    for (Module* m : registry().modules)
+    for (const auto& m : registry().modules)
         dirs.push_back(std::filesystem::path(m->file).parent_path());
     std::error_code ec;
     dirs.push_back(std::filesystem::canonical("/proc/self/exe", ec).parent_path());
@@ -272,8 +274,7 @@ UINT acquire_modules(const std::vector<Module*>& closure) {
         m->entry_done = true;
         const Win16ModuleDescriptor* d = m->descriptor;
         char empty[1] = "";
-        if (d->lib_main &&
-            !d->lib_main(HINSTANCE(m->handle), m->handle.value, d->heap_size, empty)) {
+        if (d->lib_main && !d->lib_main(m->handle.get(), m->handle.value(), d->heap_size, empty)) {
             debug_output(DebugCategory::Kernel,
                          "module " + m->name + ": the library entry refused to load");
             m->entry_done = false;
@@ -317,18 +318,6 @@ Module* program_module_of_task(Task* task) {
                                                                    : nullptr;
 }
 
-Instance* new_instance(Module* program) {
-    auto* i = new Instance;
-    i->module = program;
-    i->handle = HINSTANCE(add_object(ObjectKind::Instance, i));
-    if (!i->handle) {
-        delete i;
-        return nullptr;
-    }
-    program->instances.push_back(i);
-    return i;
-}
-
 void release_task_modules(Task* task) {
     Registry& r = registry();
     auto it = r.task_refs.find(task);
@@ -338,11 +327,8 @@ void release_task_modules(Task* task) {
     Instance* instance = it->second.second;
     r.task_refs.erase(it);
     Module* program = instance ? instance->module : nullptr;
-    if (instance) {
-        remove_object(instance->handle.value);
-        instance_ended(instance);
-        delete instance;
-    }
+    if (instance)
+        drop_instance(instance);
     if (closure.empty())
         unregister_if_unused(program); // its start failed: it counted no users
     else
@@ -351,7 +337,7 @@ void release_task_modules(Task* task) {
 
 HMODULE module_of(HINSTANCE handle) {
     Module* m = module_from_handle(handle);
-    return m ? m->handle : HMODULE();
+    return m ? m->handle.get() : HMODULE();
 }
 
 std::string module_name(HINSTANCE handle) {
@@ -360,7 +346,7 @@ std::string module_name(HINSTANCE handle) {
 }
 
 Task* instance_task(HINSTANCE handle) {
-    Instance* i = find_as<Instance>(handle.value, ObjectKind::Instance);
+    Instance* i = find_as<Instance>(handle.value);
     return i ? i->task : nullptr;
 }
 
@@ -378,12 +364,12 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     if (const UINT refused = acquire_modules(closure))
         return HINSTANCE(static_cast<uint16_t>(refused));
     ++m->library_loads;
-    return HINSTANCE(m->handle);
+    return m->handle.get();
 }
 
 void FreeLibrary(HINSTANCE library) {
     SystemLockGuard lock;
-    Module* m = find_as<Module>(library.value, ObjectKind::Module);
+    Module* m = find_as<Module>(library.value);
     // Only references LoadLibrary took: freeing more would end the library
     // under the tasks that still use it.
     if (!m || m->library_loads == 0)
@@ -399,14 +385,14 @@ HMODULE GetModuleHandle(LPCSTR name) {
     if (std::strchr(name, '/')) {
         std::error_code ec;
         const std::filesystem::path canonical = std::filesystem::canonical(name, ec);
-        for (Module* m : registry().modules) {
+        for (const auto& m : registry().modules) {
             if (!ec && m->file == canonical.string())
-                return m->handle;
+                return m->handle.get();
         }
         return HMODULE();
     }
     Module* m = registered_by_name(stem_of(name));
-    return m ? m->handle : HMODULE();
+    return m ? m->handle.get() : HMODULE();
 }
 
 int GetModuleFileName(HINSTANCE module, LPSTR file_name, int size) {

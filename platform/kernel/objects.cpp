@@ -1,25 +1,32 @@
 #include "kernel/objects.h"
 
+#include "kernel/process_wide.h"
+
 namespace win16::kernel {
 
 namespace {
-HandleTable<KernelObject>& table() {
-    // Never destroyed: task threads may still look handles up while the
-    // process ends. Win16's descriptor table held 8192 selectors; the rest
-    // of the range gives each slot seven generations.
-    static auto* t =
-        new HandleTable<KernelObject>(kFirstKernelHandle, kForeignInstance - 1, kKernelHandleSlots);
-    return *t;
+
+// Win16's descriptor table held 8192 selectors; the rest of the range gives
+// each slot seven generations.
+struct KernelHandles : HandleTable<KernelObject> {
+    KernelHandles() : HandleTable(kFirstKernelHandle, kForeignInstance - 1, kKernelHandleSlots) {}
+};
+
+// Never destroyed: task threads may still look handles up while the
+// process ends.
+KernelHandles& table() {
+    return process_wide<KernelHandles>();
 }
+
 } // namespace
 
-uint16_t add_object(ObjectKind kind, void* object) {
-    return table().add(KernelObject{kind, object});
+uint16_t add_object(KernelObject object) {
+    return table().add(object);
 }
 
-void* find_object(uint16_t handle, ObjectKind kind) {
-    KernelObject* o = table().find(handle);
-    return (o && o->kind == kind) ? o->object : nullptr;
+std::optional<KernelObject> find_object(uint16_t handle) {
+    const KernelObject* object = table().find(handle);
+    return object ? std::optional<KernelObject>(*object) : std::nullopt;
 }
 
 bool remove_object(uint16_t handle) {

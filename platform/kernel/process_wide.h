@@ -6,7 +6,9 @@
 
 namespace win16::kernel {
 
-// The one T of the process. Tag tells apart holders of the same type.
+// The one T of the process. Tag tells apart holders of the same type: a
+// generic type (a std::map, a mutex) is held under a tag of its own, a local
+// struct declared where it is used, so that two holders never share one.
 template <class T, class Tag = T> T& process_wide() {
     static T* const object = new T();
     return *object;

@@ -1,6 +1,7 @@
 #include "kernel/profile.h"
 
 #include "kernel/internal.h"
+#include "kernel/process_wide.h"
 #include "kernel/session.h"
 
 #include <win16/kernel.h>
@@ -228,8 +229,8 @@ namespace {
 using namespace win16::kernel;
 
 std::mutex& profile_mutex() {
-    static auto* m = new std::mutex;
-    return *m;
+    struct ProfileMutex;
+    return process_wide<std::mutex, ProfileMutex>();
 }
 
 std::filesystem::path profile_path(LPCSTR file) {
@@ -244,8 +245,8 @@ constexpr off_t kMaxProfileBytes = 1024 * 1024;
 // Each fault of a settings file is told once per process, on standard error:
 // the programs go on with the settings read as empty.
 void report_once(const std::filesystem::path& path, const std::string& fault) {
-    static auto* told = new std::set<std::string>;
-    if (told->insert(path.string() + '\n' + fault).second)
+    struct Told;
+    if (process_wide<std::set<std::string>, Told>().insert(path.string() + '\n' + fault).second)
         std::fprintf(stderr, "settings file %s %s\n", path.c_str(), fault.c_str());
 }
 

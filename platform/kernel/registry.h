@@ -2,6 +2,8 @@
 // program-start code. Everything here is touched under the system lock.
 #pragma once
 
+#include "kernel/objects.h"
+
 #include <win16/module.h>
 #include <win16/types.h>
 
@@ -17,14 +19,16 @@ class Task;
 struct Instance;
 
 struct Resource {
-    HRSRC handle;
+    explicit Resource(const Win16ResourceEntry* found) : entry(found) {}
+
     const Win16ResourceEntry* entry;
     HGLOBAL loaded; // the copy LoadResource made, while loaded
     int load_count = 0;
+    KernelHandle handle{this};
 };
 
 struct Module {
-    HMODULE handle;
+    KernelHandle handle{this};
     std::string name;
     std::string file;
     void* dl = nullptr;           // dlopen handle
@@ -35,16 +39,19 @@ struct Module {
     int library_loads = 0; // LoadLibrary references not yet freed
     bool entry_done = false;
     std::map<const Win16ResourceEntry*, std::unique_ptr<Resource>> resources; // found ones
-    std::vector<Instance*> instances; // programs: the live instances, oldest first
+    std::vector<std::unique_ptr<Instance>> instances; // programs: the live ones, oldest first
 };
 
 struct Instance {
-    HINSTANCE handle;
+    explicit Instance(Module* program) : module(program) {}
+
     Module* module;
     Task* task = nullptr;
+    KernelHandle handle{this};
 };
 
-const std::vector<Module*>& registered_modules();
+// Oldest first.
+const std::vector<std::unique_ptr<Module>>& registered_modules();
 // A module or instance handle's module.
 Module* module_from_handle(HINSTANCE handle);
 // Registers the module in the shared object dl (or finds it registered).
@@ -69,15 +76,19 @@ void add_task_modules(Task* task, std::vector<Module*> closure);
 // Leaves the registry when no one uses the module (a start that failed).
 void unregister_if_unused(Module* module);
 
+// A new instance of the program, owned by it; null when the handle space is
+// full.
 Instance* new_instance(Module* program);
+// The instance is gone: its handle names nothing, and when it was the last
+// of its program here, this process no longer runs the program.
+void drop_instance(Instance* instance);
 Module* program_module_of_task(Task* task);
 
 // 0 when another instance of the program runs in this process or another
 // process of this user: that instance's handle (another process: the
-// foreign-instance value). Registers this process as running the program.
+// foreign-instance value). Registers this process as running the program
+// until drop_instance(self).
 HINSTANCE previous_instance(Module* program, Instance* self);
-// The instance is gone (after previous_instance was asked for it).
-void instance_ended(Instance* instance);
 // Whether another process of this user runs the program; registers this
 // process as running it only when none does.
 bool program_runs_elsewhere(Module* program);

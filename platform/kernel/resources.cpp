@@ -55,7 +55,7 @@ const Win16ResourceEntry* find_entry(Module* m, LPCSTR name, LPCSTR type) {
 }
 
 Resource* resource_of(HRSRC h) {
-    return find_as<Resource>(h.value, ObjectKind::Resource);
+    return find_as<Resource>(h.value);
 }
 
 } // namespace
@@ -76,12 +76,11 @@ HRSRC FindResource(HINSTANCE module, LPCSTR name, LPCSTR type) {
     if (!e)
         return HRSRC();
     if (auto it = m->resources.find(e); it != m->resources.end())
-        return it->second->handle;
-    auto r = std::make_unique<Resource>(Resource{HRSRC(), e, HGLOBAL(), 0});
-    r->handle = HRSRC(add_object(ObjectKind::Resource, r.get()));
+        return it->second->handle.get();
+    auto r = std::make_unique<Resource>(e);
     if (!r->handle)
         return HRSRC();
-    const HRSRC handle = r->handle;
+    const HRSRC handle = r->handle.get();
     m->resources[e] = std::move(r);
     return handle;
 }
@@ -99,7 +98,7 @@ HGLOBAL LoadResource(HINSTANCE module, HRSRC resource) {
     // A copy in a global block of the module: code may write to what it
     // loaded (as Win16 allows), and GlobalHandle finds the block from a
     // pointer into it like any other.
-    const HGLOBAL block = alloc_module_block(m->handle, GMEM_MOVEABLE, r->entry->size);
+    const HGLOBAL block = alloc_module_block(m->handle.get(), GMEM_MOVEABLE, r->entry->size);
     if (!block)
         return HGLOBAL();
     if (r->entry->size) {
@@ -129,7 +128,7 @@ BOOL FreeResource(HGLOBAL resource) {
     if (!resource)
         return TRUE;
     SystemLockGuard lock;
-    for (Module* m : registered_modules()) {
+    for (const auto& m : registered_modules()) {
         for (auto& [entry, r] : m->resources) {
             if (r->loaded != resource)
                 continue;

@@ -3,6 +3,7 @@
 #include "kernel/clock.h"
 #include "kernel/internal.h"
 #include "kernel/objects.h"
+#include "kernel/process_wide.h"
 #include "kernel/session.h"
 
 #include <win16/kernel.h>
@@ -18,21 +19,17 @@
 
 namespace win16::kernel {
 
-namespace {
-
 // One thread's place in the queue for the system lock.
 struct Waiter {
     std::condition_variable cv;
 };
-
-} // namespace
 
 class Task {
 public:
     enum class State { Ready, Running, Waiting, Ended };
 
     Waiter waiter;
-    HTASK handle;
+    KernelHandle handle{this}; // unlisted when the task ends
     std::string name;
     HINSTANCE instance;
     std::function<int()> body;
@@ -63,8 +60,7 @@ struct Scheduler {
 
 Scheduler& sched() {
     // Never destroyed: task threads may outlive static destruction.
-    static auto* s = new Scheduler;
-    return *s;
+    return process_wide<Scheduler>();
 }
 
 thread_local Task* t_task = nullptr;
@@ -192,7 +188,7 @@ void run_task(Task* task) {
         task->state = Task::State::Ended;
         task->body = nullptr;
         --s.live;
-        remove_object(task->handle.value);
+        task->handle.unlist();
         s.ended.notify_all();
         hand_on(lock);
     }
@@ -202,8 +198,7 @@ void run_task(Task* task) {
 } // namespace
 
 DeadlineSource* task_deadline_source() {
-    static auto* source = new TaskDeadlines;
-    return source;
+    return &process_wide<TaskDeadlines>();
 }
 
 Task* current_task() {
@@ -211,30 +206,28 @@ Task* current_task() {
 }
 
 HTASK task_handle(const Task* task) {
-    return task ? task->handle : HTASK();
+    return task ? task->handle.get() : HTASK();
 }
 
 Task* find_task(HTASK task) {
-    return find_as<Task>(task.value, ObjectKind::Task);
+    return find_as<Task>(task.value);
 }
 
 const std::string& task_name(const Task* task) {
-    static const std::string none;
-    return task ? task->name : none;
+    struct NoTask;
+    return task ? task->name : process_wide<const std::string, NoTask>();
 }
 
 HTASK start_task(std::string name, HINSTANCE instance, std::function<int()> body) {
     boot_session();
     Scheduler& s = sched();
     auto owned = std::make_unique<Task>();
+    if (!owned->handle)
+        return HTASK();
     Task* task = owned.get();
     task->name = std::move(name);
     task->instance = instance;
     task->body = std::move(body);
-    const uint16_t h = add_object(ObjectKind::Task, task);
-    if (!h)
-        return HTASK();
-    task->handle = HTASK(h);
     {
         std::lock_guard lock(s.mutex);
         s.tasks.push_back(std::move(owned));
@@ -243,7 +236,7 @@ HTASK start_task(std::string name, HINSTANCE instance, std::function<int()> body
         make_ready_locked(task);
     }
     std::thread(run_task, task).detach();
-    return task->handle;
+    return task->handle.get();
 }
 
 void yield() {
@@ -355,22 +348,17 @@ SystemLockGuard::SystemLockGuard() {
     if (t_holding)
         return;
     Scheduler& s = sched();
-    auto* w = new Waiter;
+    m_waiter = std::make_unique<Waiter>();
     std::unique_lock lock(s.mutex);
-    acquire(lock, *w);
-    m_owned = true;
-    m_waiter = w;
+    acquire(lock, *m_waiter);
 }
 
 SystemLockGuard::~SystemLockGuard() {
-    if (!m_owned)
+    if (!m_waiter)
         return;
     Scheduler& s = sched();
-    {
-        std::unique_lock lock(s.mutex);
-        hand_on(lock);
-    }
-    delete static_cast<Waiter*>(m_waiter);
+    std::unique_lock lock(s.mutex);
+    hand_on(lock);
 }
 
 bool wait_until_idle(std::chrono::milliseconds timeout) {
@@ -385,7 +373,7 @@ std::optional<int> wait_for_task(HTASK handle) {
     // The latest task of that handle (handles are reused only much later).
     Task* task = nullptr;
     for (const auto& t : s.tasks) {
-        if (t->handle == handle)
+        if (t->handle.get() == handle)
             task = t.get();
     }
     if (!task)

@@ -23,12 +23,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace win16::kernel {
 
 class Task;
+struct Waiter;
 
 // The task running on the calling thread; null on a non-task thread.
 Task* current_task();
@@ -101,8 +103,7 @@ public:
     SystemLockGuard& operator=(const SystemLockGuard&) = delete;
 
 private:
-    bool m_owned = false;
-    void* m_waiter = nullptr;
+    std::unique_ptr<Waiter> m_waiter; // null: the thread held the lock already
 };
 
 // True once every live task is blocked in wait_for_work with no pending

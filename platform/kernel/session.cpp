@@ -2,6 +2,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/internal.h"
+#include "kernel/process_wide.h"
 
 #include <win16/kernel.h>
 
@@ -32,8 +33,7 @@ struct SessionState {
 };
 
 SessionState& state() {
-    static auto* s = new SessionState;
-    return *s;
+    return process_wide<SessionState>();
 }
 
 std::filesystem::path home_directory() {
@@ -122,10 +122,13 @@ std::optional<std::filesystem::path> runtime_directory() {
     }
     if (const std::optional<std::string> why = untrusted_because(dir)) {
         // Said once per process, folder and cause: every start-up step asks.
-        static std::mutex said_mutex;
-        static auto* said = new std::set<std::string>;
-        std::lock_guard lock(said_mutex);
-        if (said->insert(dir.string() + " " + *why).second) {
+        struct Said {
+            std::mutex mutex;
+            std::set<std::string> said;
+        };
+        Said& s = process_wide<Said>();
+        std::lock_guard lock(s.mutex);
+        if (s.said.insert(dir.string() + " " + *why).second) {
             std::fprintf(stderr,
                          "The runtime folder %s %s, so what is in it cannot be trusted: it is "
                          "not used. Remove it to start again.\n",

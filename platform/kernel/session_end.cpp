@@ -8,6 +8,7 @@
 // first), without the system lock: it starts a task of its own to talk to
 // the windows.
 #include "kernel/internal.h"
+#include "kernel/process_wide.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 
@@ -42,8 +43,7 @@ struct EndState {
 
 EndState& end_state() {
     // Never destroyed: the watch thread may outlive static destruction.
-    static auto* s = new EndState;
-    return *s;
+    return process_wide<EndState>();
 }
 
 void on_signal(int signal) {

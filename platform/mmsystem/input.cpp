@@ -2,6 +2,7 @@
 // and system-exclusive buffers, time stamps since midiInStart, and the
 // buffer protocol behind the midiIn* calls.
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 #include "kernel/scheduler.h"
 #include "mmsystem/driver.h"
 #include "mmsystem/notify.h"
@@ -239,8 +240,7 @@ private:
 // Never destroyed: a driver's thread may still deliver while the process
 // exits.
 OpenHandles<OpenInput>& handles() {
-    static auto* table = new OpenHandles<OpenInput>;
-    return *table;
+    return kernel::process_wide<OpenHandles<OpenInput>>();
 }
 
 std::shared_ptr<OpenInput> find(HMIDIIN handle) {

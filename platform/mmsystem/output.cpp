@@ -277,8 +277,7 @@ private:
 // Never destroyed: interrupt-time threads may still look handles up while
 // the process exits.
 OpenHandles<OpenOutput>& handles() {
-    static auto* table = new OpenHandles<OpenOutput>;
-    return *table;
+    return kernel::process_wide<OpenHandles<OpenOutput>>();
 }
 
 // The port last opened on each device, for the devices that must reach it.

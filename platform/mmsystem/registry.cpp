@@ -19,8 +19,7 @@ std::string fit_product_name(std::string name) {
 }
 
 DeviceRegistry& DeviceRegistry::instance() {
-    static DeviceRegistry registry;
-    return registry;
+    return kernel::process_wide<DeviceRegistry>();
 }
 
 void DeviceRegistry::discover() {

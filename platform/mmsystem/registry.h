@@ -10,6 +10,7 @@
 // single-client (claim/release).
 #pragma once
 
+#include "kernel/process_wide.h"
 #include "mmsystem/driver.h"
 
 #include <deque>
@@ -48,6 +49,7 @@ public:
     void skip_system_devices();
 
 private:
+    template <class T, class Tag> friend T& kernel::process_wide();
     DeviceRegistry() = default;
     void discover();
 

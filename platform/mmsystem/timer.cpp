@@ -54,8 +54,7 @@ struct TimerEvent {
 
 // Never destroyed: timer threads may still end while the process exits.
 OpenHandles<TimerEvent>& events() {
-    static auto* table = new OpenHandles<TimerEvent>;
-    return *table;
+    return kernel::process_wide<OpenHandles<TimerEvent>>();
 }
 
 // Runs the callback, for `periods` periods, unless the event was killed;

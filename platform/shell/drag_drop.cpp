@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/handle_table.h"
+#include "kernel/process_wide.h"
 #include "user/hooks.h"
 #include "win16/shell.h"
 
@@ -24,16 +25,19 @@ struct Drop {
 };
 
 std::set<uint16_t>& accepting() {
-    static std::set<uint16_t> windows;
-    return windows;
+    struct Accepting;
+    return kernel::process_wide<std::set<uint16_t>, Accepting>();
 }
 
 // Drop handles come from a range of their own, so that a stale or foreign
 // handle never names a live drop by accident; 512 drops waiting for their
 // DragFinish at once leave each slot eight generations.
+struct Drops : kernel::HandleTable<Drop, kernel::NoLock> {
+    Drops() : HandleTable(0xD000, 0xDFFF, 512) {}
+};
+
 kernel::HandleTable<Drop, kernel::NoLock>& drops() {
-    static kernel::HandleTable<Drop, kernel::NoLock> table(0xD000, 0xDFFF, 512);
-    return table;
+    return kernel::process_wide<Drops>();
 }
 
 bool accepts(HWND hwnd) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kernel/handle_table.h"
+#include "kernel/process_wide.h"
 #include "user/state.h"
 #include "win16/gdi.h"
 
@@ -22,14 +23,17 @@ struct Shape {
     bool shared = false; // loaded from resources or built in: LoadCursor hands it out again
 };
 
+struct Shapes : kernel::HandleTable<Shape> {
+    Shapes() : HandleTable(0x0100, 0x7FFF) {}
+};
+
 kernel::HandleTable<Shape>& shapes() {
-    static kernel::HandleTable<Shape> t(0x0100, 0x7FFF);
-    return t;
+    return kernel::process_wide<Shapes>();
 }
 
 std::map<std::pair<uint16_t, uintptr_t>, uint16_t>& loaded() {
-    static std::map<std::pair<uint16_t, uintptr_t>, uint16_t> m;
-    return m;
+    struct Loaded;
+    return kernel::process_wide<std::map<std::pair<uint16_t, uintptr_t>, uint16_t>, Loaded>();
 }
 
 uint16_t g_current = 0;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "kernel/process_wide.h"
 #include "user/input.h"
 #include "user/keyboard.h"
 #include "user/paint.h"
@@ -79,8 +80,7 @@ struct RegisteredMessages {
 };
 
 RegisteredMessages& registered() {
-    static RegisteredMessages r;
-    return r;
+    return kernel::process_wide<RegisteredMessages>();
 }
 
 void wait_for_messages(MessageQueue& q) {

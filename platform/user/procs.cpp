@@ -13,14 +13,16 @@
 
 #include <vector>
 
+#include "kernel/process_wide.h"
+
 namespace win16::user {
 namespace {
 
 constexpr uint32_t kTokenBase = 0xFFFF0000u;
 
 std::vector<WNDPROC>& procs() {
-    static std::vector<WNDPROC> v;
-    return v;
+    struct Procs;
+    return kernel::process_wide<std::vector<WNDPROC>, Procs>();
 }
 
 bool in_loaded_code(uintptr_t address) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "kernel/process_wide.h"
 #include "kernel/race_marks.h"
 #include "user/lifecycle.h"
 #include "user/state.h"
@@ -30,8 +31,7 @@ struct PostingMap {
 };
 
 PostingMap& posting_map() {
-    static PostingMap m;
-    return m;
+    return kernel::process_wide<PostingMap>();
 }
 
 // The queue of every window by its handle, for PostMessage at interrupt
@@ -42,8 +42,8 @@ std::atomic<MessageQueue*> g_window_queues[0x10000];
 // Every queue made in this process, kept for its whole life: a handful per
 // session.
 std::vector<std::shared_ptr<MessageQueue>>& all_queues() {
-    static auto* queues = new std::vector<std::shared_ptr<MessageQueue>>;
-    return *queues;
+    struct AllQueues;
+    return kernel::process_wide<std::vector<std::shared_ptr<MessageQueue>>, AllQueues>();
 }
 
 // Wakes the tasks that were posted to from outside any task on the real

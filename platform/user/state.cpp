@@ -158,8 +158,8 @@ void debug_line(const std::string& line) {
 namespace win16::user {
 namespace {
 MessageObserver& observer() {
-    static MessageObserver o;
-    return o;
+    struct Observer;
+    return kernel::process_wide<MessageObserver, Observer>();
 }
 } // namespace
 

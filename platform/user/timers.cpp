@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "kernel/process_wide.h"
 #include "user/queue.h"
 #include "user/state.h"
 
@@ -59,8 +60,7 @@ public:
 };
 
 TimerTable& table() {
-    static TimerTable t;
-    return t;
+    return kernel::process_wide<TimerTable>();
 }
 
 } // namespace

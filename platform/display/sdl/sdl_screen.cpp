@@ -47,6 +47,7 @@
 #include "display/sdl/keys.h"
 #include "display/sdl/x11_desktop.h"
 #include "gdi/screen.h"
+#include "kernel/process_wide.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "user/cursors.h"
@@ -137,8 +138,7 @@ struct SdlState {
 // Never destroyed: the pump may outlive the exit handlers when the display
 // stops answering.
 SdlState& st() {
-    static auto* s = new SdlState;
-    return *s;
+    return kernel::process_wide<SdlState>();
 }
 
 // The system lock for the pump, unless the session is over: at the

@@ -1,6 +1,7 @@
 #include "mmsystem/alsa/sequencer.h"
 
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 #include "mmsystem/alsa/translate.h"
 #include "mmsystem/message_framer.h"
 #include "mmsystem/registry.h"
@@ -320,8 +321,8 @@ void discover_alsa_devices(DeviceRegistry& registry) {
     snd_lib_error_set_handler(alsa_error);
     // The sequencer and the port records live for the session, as the
     // registry's records that point at them do.
-    static Sequencer* sequencer = new Sequencer;
-    static std::deque<AlsaPort> ports;
+    Sequencer* sequencer = &kernel::process_wide<Sequencer>();
+    auto& ports = kernel::process_wide<std::deque<AlsaPort>>();
     if (!sequencer->connect()) {
         midi_debug("ALSA: no sequencer, so no ALSA MIDI ports");
         return;

@@ -1,6 +1,7 @@
 #include "mmsystem/jack/jack_midi.h"
 
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 #include "mmsystem/doorbell.h"
 #include "mmsystem/interrupt_time.h"
 #include "mmsystem/jack/framing.h"
@@ -489,8 +490,8 @@ const InputDriver kInputDriver = {
 } // namespace
 
 void discover_jack_devices(DeviceRegistry& registry) {
-    static JackClient* client = new JackClient;
-    static std::deque<JackPort> ports;
+    JackClient* client = &kernel::process_wide<JackClient>();
+    auto& ports = kernel::process_wide<std::deque<JackPort>>();
     if (!client->connect(jack_client_name(program_invocation_name))) {
         return;
     }

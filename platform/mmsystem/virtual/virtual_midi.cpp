@@ -1,6 +1,7 @@
 #include "mmsystem/virtual/virtual_midi.h"
 
 #include "kernel/clock.h"
+#include "kernel/process_wide.h"
 #include "mmsystem/output.h"
 #include "mmsystem/registry.h"
 
@@ -35,12 +36,15 @@ const InputDriver kInputDriver = {
 
 // The harness's devices live for the session, as the registry's records
 // that point at them do.
-std::mutex g_keep_mutex;
-std::vector<std::shared_ptr<void>> g_keep;
+struct Kept {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<void>> devices;
+};
 
 void keep(std::shared_ptr<void> device) {
-    std::lock_guard lock(g_keep_mutex);
-    g_keep.push_back(std::move(device));
+    Kept& kept = kernel::process_wide<Kept>();
+    std::lock_guard lock(kept.mutex);
+    kept.devices.push_back(std::move(device));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "user/controls/control_common.h"
+#include "kernel/process_wide.h"
 #include "user/controls/standard_classes.h"
 
 #include "user/dialog/dialog_state.h"
@@ -9,13 +10,13 @@ namespace win16::user::controls {
 namespace {
 
 std::map<COLORREF, HBRUSH>& brushes() {
-    static std::map<COLORREF, HBRUSH> cache;
-    return cache;
+    struct Brushes;
+    return kernel::process_wide<std::map<COLORREF, HBRUSH>, Brushes>();
 }
 
 std::map<uint16_t, HFONT>& fonts() {
-    static std::map<uint16_t, HFONT> table;
-    return table;
+    struct Fonts;
+    return kernel::process_wide<std::map<uint16_t, HFONT>, Fonts>();
 }
 
 bool g_registered = false;

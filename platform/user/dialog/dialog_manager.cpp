@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gdi/scoped.h"
+#include "kernel/process_wide.h"
 #include "user/controls/control_common.h"
 #include "user/dialog/dialog_state.h"
 #include "win16/messages.h"
@@ -14,8 +15,8 @@ namespace win16::user::dialog {
 namespace {
 
 std::map<uint16_t, DialogState>& dialogs() {
-    static std::map<uint16_t, DialogState> table;
-    return table;
+    struct Dialogs;
+    return kernel::process_wide<std::map<uint16_t, DialogState>, Dialogs>();
 }
 
 bool g_class_registered = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gdi/scoped.h"
+#include "kernel/process_wide.h"
 #include "user/controls/control_common.h"
 #include "user/dialog/dialog_state.h"
 #include "user/dialog/message_box_icons.h"
@@ -45,8 +46,8 @@ struct BoxLayout {
 };
 
 std::map<uint16_t, IconKind>& box_icons() {
-    static std::map<uint16_t, IconKind> table;
-    return table;
+    struct BoxIcons;
+    return kernel::process_wide<std::map<uint16_t, IconKind>, BoxIcons>();
 }
 
 IconKind icon_for(UINT type) {

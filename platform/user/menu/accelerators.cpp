@@ -1,6 +1,7 @@
 #include "user/menu/accelerators.h"
 
 #include "kernel/handle_table.h"
+#include "kernel/process_wide.h"
 #include "user/menu/menu_model.h"
 #include "user/menu/table_resources.h"
 #include "win16/messages.h"
@@ -13,9 +14,12 @@ struct AcceleratorObject {
 };
 
 // A range of their own, beside the menus'.
+struct Accelerators : kernel::HandleTable<AcceleratorObject> {
+    Accelerators() : HandleTable(0xF001, 0xFEFF, 256) {}
+};
+
 kernel::HandleTable<AcceleratorObject>& accelerators() {
-    static kernel::HandleTable<AcceleratorObject> table(0xF001, 0xFEFF, 256);
-    return table;
+    return kernel::process_wide<Accelerators>();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "kernel/handle_table.h"
+#include "kernel/process_wide.h"
 
 namespace win16::user::menu {
 namespace {
@@ -14,9 +15,12 @@ constexpr int kMaxDepth = 16;
 // programs use: a popup item's "command" is its menu handle, and a search by
 // command number must not mistake an ordinary command for a popup. 1024
 // menus at once leave each slot eleven generations.
+struct Menus : kernel::HandleTable<Menu> {
+    Menus() : HandleTable(0xC001, 0xEFFF, 1024) {}
+};
+
 kernel::HandleTable<Menu>& menus() {
-    static kernel::HandleTable<Menu> table(0xC001, 0xEFFF, 1024);
-    return table;
+    return kernel::process_wide<Menus>();
 }
 
 std::optional<ItemRef> find_by_command(uint16_t handle, UINT id, int depth) {

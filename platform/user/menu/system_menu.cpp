@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "kernel/process_wide.h"
 #include "user/menu/menu_bar.h"
 #include "user/menu/menu_model.h"
 #include "user/menu/track_popup.h"
@@ -16,8 +17,7 @@ struct Copy {
 };
 
 std::unordered_map<uint16_t, Copy>& copies() {
-    static std::unordered_map<uint16_t, Copy> map;
-    return map;
+    return kernel::process_wide<std::unordered_map<uint16_t, Copy>>();
 }
 
 struct StandardItem {

@@ -180,6 +180,30 @@ TEST(Resources, FindLoadLockSizeFree) {
     EXPECT_NE(find_resource_entry(lib, MAKEINTRESOURCE(5), RT_RCDATA), nullptr);
 }
 
+TEST(Resources, GoWithTheirModule) {
+    const HINSTANCE lib = LoadLibrary("KTESTLIB");
+    const HRSRC r = FindResource(lib, MAKEINTRESOURCE(10001), MAKEINTRESOURCE(1000));
+    const HGLOBAL loaded = LoadResource(lib, r);
+    ASSERT_TRUE(r && loaded);
+    FreeLibrary(lib); // the last user: the module leaves the registry
+    ASSERT_FALSE(GetModuleHandle("KTESTLIB"));
+    EXPECT_EQ(GetModuleUsage(lib), 0);
+    EXPECT_EQ(GlobalSize(loaded), 0u); // the loaded copy went with the module
+    EXPECT_EQ(GlobalFree(loaded), loaded);
+
+    // Loaded again, the module and its resources have handles of their own;
+    // the old ones name nothing.
+    const HINSTANCE again = LoadLibrary("KTESTLIB");
+    ASSERT_FALSE(is_error(again));
+    EXPECT_NE(again, lib);
+    EXPECT_EQ(GetModuleUsage(lib), 0);
+    const HRSRC found = FindResource(again, MAKEINTRESOURCE(10001), MAKEINTRESOURCE(1000));
+    EXPECT_TRUE(found);
+    EXPECT_NE(found, r);
+    EXPECT_EQ(SizeofResource(again, r), 0u);
+    EXPECT_FALSE(LoadResource(again, r));
+}
+
 TEST(Resources, LoadString) {
     const HINSTANCE lib = LoadLibrary("KTESTLIB");
     struct Case {

@@ -7,15 +7,15 @@
 #    times that never go back); the player plays on without it; the port
 #    list saved in ZYMMIDI.INI is still the user's afterwards.
 #   special_files_e2e.sh BUILD_DIR OUTPUT_DIR SONG.mid
-set -u
 build=$1
 out=$2
 song=$3
-rm -rf "$out" && mkdir -p "$out/windir" "$out/run"
-chmod 700 "$out/run"
+source "$(dirname "$0")/../support/e2e.sh"
+fresh_output
 # The whole screen in one window: the positions below are its pixels.
 printf '[Desktop]\nSingleWindow=1\n' >"$out/windir/WIN.INI"
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy
+# Here a failure is counted and the next case still runs.
 failures=0
 fail() {
     echo "FAIL: $*"

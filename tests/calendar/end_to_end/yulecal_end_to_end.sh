@@ -12,45 +12,23 @@
 #   log) and back, the output sequence dialog, help contents, search and how
 #   to use help, and Exit, which writes the carol port to ZYMMIDI.INI.
 #   yulecal_end_to_end.sh BUILD_DIR OUTPUT_DIR DAY1_CAROL_MFF
-set -u
 build=$1
 out=$2
 carol=$3
-rm -rf "$out" && mkdir -p "$out/windir" "$out/run"
-chmod 700 "$out/run"
-pid=
-fail() {
-    echo "FAIL: $*"
-    [ -f "$out/log" ] && sed 's/^/  log: /' "$out/log" | tail -20
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    exit 1
-}
+source "$(dirname "$0")/../../support/e2e.sh"
+fresh_output
+logs=("$out/log")
 
-DESTDIR=$out/root cmake --install "$build" --prefix /usr/local >"$out/install.log" 2>&1 ||
-    fail "cmake --install failed"
-program=$out/root/usr/local/bin/yulecal
-[ -x "$program" ] || fail "no $program"
+install_build "$build" yulecal
 
 # The output sequence: "MIDI Event Log" (port id 1159, the sum of its
 # characters) and "Yuledays Synthesizer" (2072).
 printf '[Global]\nConfigOut=11592072\n' >"$out/windir/ZYMMIDI.INI"
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy \
     ZYM_MIDI_LOG=$out/midi.log
-"$program" >"$out/log" 2>&1 &
-pid=$!
-
-win=$(timeout 20 xdotool search --sync --name '^Yuledays$' | head -1) || fail "no window titled Yuledays"
-[ -n "$win" ] || fail "no window titled Yuledays"
+launch pid win "$out/log" '^Yuledays$' "$program"
 eval "$(xdotool getwindowgeometry --shell "$win")" # X Y WIDTH HEIGHT
 
-shot() { import -window root "$1" || fail "no screenshot $1"; }
-lines() { wc -l <"$out/midi.log"; }
-# Pixels that differ between two screenshots in the middle of the screen,
-# where the verse box and the framework's dialogs open.
-changed() {
-    compare -metric AE -crop "300x80+$((X + WIDTH / 2 - 150))+$((Y + HEIGHT / 2 - 40))" "$1" "$2" null: 2>&1 |
-        cut -d' ' -f1
-}
 # The popup menu, then the keys that choose an item in it.
 menu() {
     xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT * 9 / 10)) click 3
@@ -60,8 +38,6 @@ menu() {
         sleep 0.3
     done
 }
-# Lines of the event log after line $1 without their times.
-since() { tail -n +"$(($1 + 1))" "$out/midi.log" | cut -d' ' -f2-; }
 notes_since() { since "$1" | grep -c '^9. .. [^0]' || true; }
 
 # Carol 10001's first channel messages, from its MFF events (8 bytes: the
@@ -136,7 +112,7 @@ shot "$out/calm.png"
 menu h a
 sleep 1
 shot "$out/about.png"
-[ "$(changed "$out/calm.png" "$out/about.png")" -gt 2000 ] || fail "no About box"
+[ "$(middle_changed "$out/calm.png" "$out/about.png")" -gt 2000 ] || fail "no About box"
 sleep 5
 [ "$(notes_since "$before")" -gt 10 ] || fail "no fanfare in the event log"
 xdotool key --window "$win" Return
@@ -147,12 +123,8 @@ day1 "About with its fanfare"
 before=$(lines)
 shot "$out/calm.png"
 menu m
-seen=0
-for i in 1 2 3; do
-    shot "$out/panic-$i.png"
-    [ "$(changed "$out/calm.png" "$out/panic-$i.png")" -gt 2000 ] && seen=1
-done
-[ "$seen" = 1 ] || fail "the panic dialog was never on the screen (see $out/panic-*.png)"
+seen middle_changed "$out/calm.png" "$out/panic" 2000 ||
+    fail "the panic dialog was never on the screen (see $out/panic-*.png)"
 since "$before" | grep -q '^B0 78 00$' || fail "no All Sound Off after the panic"
 sleep 1
 day1 "the panic"

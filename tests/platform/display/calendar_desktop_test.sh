@@ -7,24 +7,11 @@
 # remembers each choice. SIGTERM then ends it within three seconds, with its
 # settings written.
 #   calendar_desktop_test.sh CALENDAR PICTURE_BMP OUTPUT_DIR
-set -u
 program=$1
 picture=$2
 out=$3
-rm -rf "$out" && mkdir -p "$out/windir" "$out/run"
-chmod 700 "$out/run"
-pids=()
-fail() {
-    echo "FAIL: $*"
-    for f in "$out"/*.log; do sed "s|^|  $(basename "$f"): |" "$f" | tail -12; done
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    exit 1
-}
-wait_for() { # seconds, what, command...
-    local seconds=$1 what=$2
-    shift 2
-    timeout "$seconds" sh -c "until $*; do sleep 0.1; done" || fail "$what"
-}
+source "$(dirname "$0")/../../support/e2e.sh"
+fresh_output
 # How far a screenshot of a region is from the picture stretched to its
 # size: both brought to 160x120 (averaging away where single pixels fall),
 # normalised RMSE; the same picture is about 0.03 away, one misplaced by a
@@ -41,19 +28,13 @@ looks_like_picture() { # what x y width height
     cp "$out/shot.png" "$out/$(echo "$1" | tr ' ' '-').png"
 }
 
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 20 "openbox did not start" "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+start_openbox
 read -r SW SH < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 
 printf '[Global]\nConfigOut=1159\n' >"$out/windir/ZYMMIDI.INI"
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy \
     ZYM_MIDI_LOG=$out/midi.log ZYM_DEBUG=display
-"$program" >"$out/calendar.log" 2>&1 &
-pid=$!
-pids+=($pid)
-win=$(timeout 20 xdotool search --sync --name '^Yuledays$' | head -1)
-[ -n "$win" ] || fail "no window titled Yuledays"
+launch pid win "$out/calendar.log" '^Yuledays$' "$program"
 wait_for 20 "the start-up carol never reached the event log" "[ -s '$out/midi.log' ]"
 wait_for 10 "the calendar's window does not cover the ${SW}x${SH} display" \
     "xdotool getwindowgeometry --shell $win | tr '\n' ' ' | grep -q 'X=0 Y=0 WIDTH=$SW HEIGHT=$SH'"

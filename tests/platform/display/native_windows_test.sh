@@ -9,36 +9,17 @@
 # window is titled "MIDI Player" with its icon and its class, and Alt+F4
 # ends it. F11 is left to a program without a window covering the screen. Then the logical pixels per inch against Xft.dpi and LogPixels.
 #   native_windows_test.sh DEMO PLAYER OUTPUT_DIR
-set -u
 demo=$1
 player=$2
 out=$3
-rm -rf "$out" && mkdir -p "$out/windir" "$out/run"
-chmod 700 "$out/run"
-pids=()
-fail() {
-    echo "FAIL: $*"
-    for f in "$out"/*.log; do sed "s|^|  $(basename "$f"): |" "$f" | tail -15; done
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    exit 1
-}
-wait_for() { # seconds, what, command...
-    local seconds=$1 what=$2
-    shift 2
-    timeout "$seconds" sh -c "until $*; do sleep 0.1; done" || fail "$what"
-}
+source "$(dirname "$0")/../../support/e2e.sh"
+fresh_output
 
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 20 "openbox did not start" "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+start_openbox
 
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy \
     ZYM_DEBUG=1
-"$demo" >"$out/demo.log" 2>&1 &
-demo_pid=$!
-pids+=($demo_pid)
-win=$(timeout 20 xdotool search --sync --name '^Yuledays platform$' | head -1)
-[ -n "$win" ] || fail "no desktop window titled 'Yuledays platform'"
+launch demo_pid win "$out/demo.log" '^Yuledays platform$' "$demo"
 eval "$(xdotool getwindowgeometry --shell "$win")" # X Y WIDTH HEIGHT
 [ "$X,$Y,$WIDTH,$HEIGHT" = "60,40,480,260" ] ||
     fail "the window is ${WIDTH}x${HEIGHT} at $X,$Y, not 480x260 at 60,40 where the program put it"
@@ -72,11 +53,7 @@ wait_for 10 "the program did not see its window moved back to 300, 200" \
 
 # Another program's window takes the focus: ours is deactivated.
 : >"$out/demo-activation.log"
-"$player" >"$out/player.log" 2>&1 &
-player_pid=$!
-pids+=($player_pid)
-pwin=$(timeout 20 xdotool search --sync --name '^MIDI Player$' | head -1)
-[ -n "$pwin" ] || fail "no desktop window titled 'MIDI Player'"
+launch player_pid pwin "$out/player.log" '^MIDI Player$' "$player"
 wait_for 10 "the player's window never took the focus" "[ \"\$(xdotool getwindowfocus)\" = '$pwin' ]"
 wait_for 10 "the demo was not deactivated (WM_NCACTIVATE 0, WM_ACTIVATE 0)" \
     "grep -A1 'win16demo: WM_NCACTIVATE 0' '$out/demo.log' | grep -q 'win16demo: WM_ACTIVATE 0'"

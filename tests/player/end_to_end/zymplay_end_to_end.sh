@@ -12,23 +12,13 @@
 #   Thru and the output sequence; Help: Contents, Search, How to Use Help
 #   and About with its fanfare.
 #   zymplay_end_to_end.sh BUILD_DIR OUTPUT_DIR
-set -u
 build=$1
 out=$2
-rm -rf "$out" && mkdir -p "$out/windir" "$out/run" "$out/songs"
-chmod 700 "$out/run"
-pid=
-fail() {
-    echo "FAIL: $*"
-    [ -f "$out/log" ] && sed 's/^/  log: /' "$out/log" | tail -20
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    exit 1
-}
+source "$(dirname "$0")/../../support/e2e.sh"
+fresh_output songs
+logs=("$out/log")
 
-DESTDIR=$out/root cmake --install "$build" --prefix /usr/local >"$out/install.log" 2>&1 ||
-    fail "cmake --install failed"
-program=$out/root/usr/local/bin/zymplay
-[ -x "$program" ] || fail "no $program"
+install_build "$build" zymplay
 
 # A song of two tracks at 120 beats a minute: a tempo track, and 32 quarter
 # notes from middle C up, each note-on 60 and note-off 40.
@@ -54,26 +44,11 @@ printf '[Global]\nConfigOut=11592072\n' >"$out/windir/ZYMMIDI.INI"
 printf '[Desktop]\nSingleWindow=1\n' >"$out/windir/WIN.INI"
 export ZYM_WINDIR=$out/windir XDG_RUNTIME_DIR=$out/run ZYM_SCREEN=sdl SDL_AUDIODRIVER=dummy \
     ZYM_MIDI_LOG=$out/midi.log
-"$program" "$song" >"$out/log" 2>&1 &
-pid=$!
-
-win=$(timeout 20 xdotool search --sync --name '^(Yuledays|MIDI Player)$' | head -1) ||
-    fail "no window of the player"
-[ -n "$win" ] || fail "no window of the player"
+launch pid win "$out/log" '^(Yuledays|MIDI Player)$' "$program" "$song"
 eval "$(xdotool getwindowgeometry --shell "$win")" # X Y WIDTH HEIGHT
 timeout 20 sh -c "until [ -s '$out/midi.log' ]; do sleep 0.2; done" || fail "nothing reached the event log"
 sleep 1
 
-shot() { import -window root "$1" || fail "no screenshot $1"; }
-lines() { wc -l <"$out/midi.log"; }
-since() { tail -n +"$(($1 + 1))" "$out/midi.log" | cut -d' ' -f2-; }
-# Pixels that differ between two screenshots of the whole screen, and in
-# its middle, where message boxes open.
-changed() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
-middle_changed() {
-    compare -metric AE -crop "300x80+$((X + WIDTH / 2 - 150))+$((Y + HEIGHT / 2 - 40))" "$1" "$2" null: 2>&1 |
-        cut -d' ' -f1
-}
 key() {
     xdotool key --window "$win" "$@"
     sleep 0.5
@@ -175,12 +150,7 @@ key Return
 shot "$out/calm.png"
 before=$(lines)
 menu m b
-seen=0
-for i in 1 2 3; do
-    shot "$out/panic-$i.png"
-    [ "$(changed "$out/calm.png" "$out/panic-$i.png")" -gt 1000 ] && seen=1
-done
-[ "$seen" = 1 ] || fail "the panic dialog was never on the screen"
+seen changed "$out/calm.png" "$out/panic" 1000 || fail "the panic dialog was never on the screen"
 sleep 1
 shot "$out/after-panic.png"
 # Every port opens again, the synthesizer too: the beep of the box before

@@ -185,20 +185,15 @@ TEST_P(CarolTest, IsEmbeddedAsItsResource) {
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data));
 }
 
-// A carol with w: lines carries its words as a resource of their own, each
-// syllable on the tick of a note the carol starts; one without has none.
+// Every carol can be sung along: each carries its words as a resource of
+// their own, each syllable on the tick of a note the carol starts.
 TEST_P(CarolTest, WordsFallOnItsNotes) {
     const uint16_t id = GetParam().id;
-    const std::vector<uint16_t> with_words = {CAROL_WORD_IDS};
     const Win16ResourceEntry* found = nullptr;
     for (const Win16ResourceEntry* e = __start_win16_resources; e != __stop_win16_resources; ++e)
         if (e->type_name == nullptr && e->name == nullptr &&
             e->type == words::WORDS_RESOURCE_TYPE && e->id == id)
             found = e;
-    if (std::find(with_words.begin(), with_words.end(), id) == with_words.end()) {
-        EXPECT_EQ(found, nullptr);
-        return;
-    }
     ASSERT_NE(found, nullptr);
     words::Words w;
     ASSERT_TRUE(words::decode(static_cast<const uint8_t*>(found->data), found->size, &w));

@@ -6,7 +6,6 @@
 #include <new>
 #include <optional>
 #include <sys/mman.h>
-#include <vector>
 
 #include "gdi/env.h"
 #include "gdi/screen.h"
@@ -57,9 +56,11 @@ struct DisplayState {
     bool closed = false;
 };
 
+// Never destroyed: a task or the display's pump may still draw on the
+// screen's pixels while the process's exit handlers run.
 DisplayState& ds() {
-    static DisplayState s;
-    return s;
+    static auto* s = new DisplayState;
+    return *s;
 }
 
 bool valid_size(int width, int height) {

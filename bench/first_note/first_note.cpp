@@ -187,7 +187,7 @@ int main() {
         return 1;
     }
     Case fluid{"fluidsynth, first note of the file", {}, {}};
-    Case windowed{"calendar windowed 800 x 600, synthesizer", {}, {}};
+    Case windowed{"calendar windowed, synthesizer", {}, {}};
     Case full{"calendar full screen, synthesizer", {}, {}};
     Case logged{"calendar windowed, event log", {}, {}};
     bool failed = false;

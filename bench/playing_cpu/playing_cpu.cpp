@@ -13,6 +13,13 @@
 // milliseconds, so a player with smaller blocks renders more than a second
 // of sound a second, and only CPU per rendered second compares.
 //
+// The four run in turn, a fresh process each, for a number of rounds
+// (default 5), so that a busy spell of a shared machine falls on all of
+// them alike; each figure is the median of the rounds with its spread (the
+// interquartile range), and each ratio the median of the rounds' own.
+//
+//   bench_playing_cpu [rounds]
+//
 // The calendar is started windowed under the DISPLAY given, else an Xvfb
 // started here; the welcome box is answered and day 3 clicked with xdotool.
 #include "../support/children.h"
@@ -202,13 +209,66 @@ std::optional<pid_t> calendar_playing_day_3(const fs::path& bin, const fs::path&
     }
 }
 
-void print(const char* name, const Result& r) {
-    std::printf("  %-38s CPU %6.2f ms/s   wake-ups %6.1f /s", name, r.cpu_ms, r.wakeups);
-    if (r.sound > 0) {
-        std::printf("   audio thread %5.2f ms per second of sound (%.2f s of sound a second)",
-                    r.audio_ms, r.sound);
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The interquartile range; 0 with fewer than four values.
+double spread(std::vector<double> v) {
+    if (v.size() < 4) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() * 3 / 4] - v[v.size() / 4];
+}
+
+template <typename F> std::vector<double> each(const std::vector<Result>& results, F figure) {
+    std::vector<double> v;
+    for (const Result& r : results) {
+        v.push_back(figure(r));
+    }
+    return v;
+}
+
+void print(const char* name, const std::vector<Result>& results) {
+    const auto cpu = each(results, [](const Result& r) { return r.cpu_ms; });
+    const auto wakeups = each(results, [](const Result& r) { return r.wakeups; });
+    std::printf("  %-38s CPU %6.2f ms/s (IQR %4.2f)   wake-ups %6.1f /s (IQR %4.1f)", name,
+                median(cpu), spread(cpu), median(wakeups), spread(wakeups));
+    const auto audio = each(results, [](const Result& r) { return r.audio_ms; });
+    const auto sound = each(results, [](const Result& r) { return r.sound; });
+    if (median(sound) > 0) {
+        std::printf("   audio thread %5.2f ms per second of sound (IQR %4.2f; %.2f s of sound a "
+                    "second)",
+                    median(audio), spread(audio), median(sound));
     }
     std::printf("\n");
+}
+
+// Per round, a / b of one figure; the rounds where either is missing left out.
+template <typename F>
+std::vector<double> ratios(const std::vector<Result>& a, const std::vector<Result>& b, F figure) {
+    std::vector<double> v;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (figure(a[i]) > 0 && figure(b[i]) > 0) {
+            v.push_back(figure(a[i]) / figure(b[i]));
+        }
+    }
+    return v;
+}
+
+void print_ratio(const char* what, const std::vector<double>& v) {
+    if (v.empty()) {
+        return;
+    }
+    std::printf("%s: x%.2f (rounds from x%.2f to x%.2f, IQR %.2f)\n", what, median(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                spread(v));
 }
 
 } // namespace
@@ -217,6 +277,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--bare-timer") == 0) {
         bare_timer();
     }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path work = fs::temp_directory_path() / ("bench_playing_" + std::to_string(getpid()));
     fs::create_directories(work);
@@ -230,52 +291,56 @@ int main(int argc, char** argv) {
     }
     int status = 0;
 
-    const fs::path fluidSound = work / "fluidsynth.raw";
-    const pid_t fluid = spawn({"fluidsynth", "-a", "sdl2", "-o", "audio.sample-format=float", "-n",
-                               "-i", SOUNDFONT, ZYM_DAY3_CAROL},
-                              disk_audio(fluidSound));
-    const Result fluidResult = measure(fluid, fluidSound);
-    stop(fluid);
+    std::vector<Result> fluidResults, bareResults, synthResults, logResults;
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path fluidSound = work / "fluidsynth.raw";
+        fs::remove(fluidSound);
+        const pid_t fluid = spawn({"fluidsynth", "-a", "sdl2", "-o", "audio.sample-format=float",
+                                   "-n", "-i", SOUNDFONT, ZYM_DAY3_CAROL},
+                                  disk_audio(fluidSound));
+        fluidResults.push_back(measure(fluid, fluidSound));
+        stop(fluid);
 
-    const pid_t bare = spawn({argv[0], "--bare-timer"}, {});
-    const Result bareResult = measure(bare);
-    stop(bare);
+        const pid_t bare = spawn({argv[0], "--bare-timer"}, {});
+        bareResults.push_back(measure(bare));
+        stop(bare);
 
-    Result synthResult;
-    Result logResult;
-    const fs::path synthSound = work / "synthesizer.raw";
-    if (auto pid = calendar_playing_day_3(bin, work, display, false, synthSound)) {
-        synthResult = measure(*pid, synthSound);
-        stop(*pid);
-    } else {
-        std::fprintf(stderr, "the calendar did not come up (synthesizer)\n");
-        status = 1;
-    }
-    if (auto pid = calendar_playing_day_3(bin, work, display, true, work / "unused.raw")) {
-        logResult = measure(*pid);
-        stop(*pid);
-    } else {
-        std::fprintf(stderr, "the calendar did not come up (event log)\n");
-        status = 1;
+        const fs::path synthSound = work / "synthesizer.raw";
+        fs::remove(synthSound);
+        if (auto pid = calendar_playing_day_3(bin, work, display, false, synthSound)) {
+            synthResults.push_back(measure(*pid, synthSound));
+            stop(*pid);
+        } else {
+            std::fprintf(stderr, "the calendar did not come up (synthesizer)\n");
+            synthResults.emplace_back();
+            status = 1;
+        }
+        if (auto pid = calendar_playing_day_3(bin, work, display, true, work / "unused.raw")) {
+            logResults.push_back(measure(*pid));
+            stop(*pid);
+        } else {
+            std::fprintf(stderr, "the calendar did not come up (event log)\n");
+            logResults.emplace_back();
+            status = 1;
+        }
     }
     fs::remove_all(work);
     if (xvfb) {
         kill(*xvfb, SIGTERM);
         waitpid(*xvfb, nullptr, 0);
     }
-    std::printf("playing day 3's carol, %.0f s after %.0f s of settling, per wall second\n",
-                MEASURE_SECONDS, SETTLE_SECONDS);
-    print("fluidsynth, same file and SoundFont", fluidResult);
-    print("calendar on the synthesizer", synthResult);
-    print("bare 10 ms clock_nanosleep loop", bareResult);
-    print("calendar on the event log", logResult);
-    if (fluidResult.audio_ms > 0) {
-        std::printf("synthesizer's audio thread / fluidsynth's, per second of sound: x%.2f\n",
-                    synthResult.audio_ms / fluidResult.audio_ms);
-    }
-    if (bareResult.cpu_ms > 0) {
-        std::printf("event log / bare timer: CPU x%.2f, wake-ups x%.2f\n",
-                    logResult.cpu_ms / bareResult.cpu_ms, logResult.wakeups / bareResult.wakeups);
-    }
+    std::printf("playing day 3's carol, %.0f s after %.0f s of settling, per wall second; "
+                "medians of %d interleaved rounds\n",
+                MEASURE_SECONDS, SETTLE_SECONDS, rounds);
+    print("fluidsynth, same file and SoundFont", fluidResults);
+    print("calendar on the synthesizer", synthResults);
+    print("bare 10 ms clock_nanosleep loop", bareResults);
+    print("calendar on the event log", logResults);
+    print_ratio("synthesizer's audio thread / fluidsynth's, per second of sound",
+                ratios(synthResults, fluidResults, [](const Result& r) { return r.audio_ms; }));
+    print_ratio("event log / bare timer, CPU",
+                ratios(logResults, bareResults, [](const Result& r) { return r.cpu_ms; }));
+    print_ratio("event log / bare timer, wake-ups",
+                ratios(logResults, bareResults, [](const Result& r) { return r.wakeups; }));
     return status;
 }

@@ -44,6 +44,13 @@ struct Backend {
     void (*damage)();
 };
 
+// For a backend that lends the screen a buffer of its own for a while (the
+// surface of a window showing all of it unscaled), so that the screen's
+// pixels are not held twice: the core's framebuffer let go (false), or made
+// again at the screen's size (true; its pixels are the caller's to fill).
+// With the system lock held.
+gdi::Surface core_framebuffer(bool wanted);
+
 const Backend& headless_backend();
 const Backend& sdl_backend();
 

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
-#include <vector>
+#include <sys/mman.h>
 
 #include "gdi/env.h"
 #include "gdi/screen.h"
@@ -16,14 +17,48 @@
 namespace win16::display {
 namespace {
 
+// The core's framebuffer, mapped on its own so that letting it go always
+// hands its pages back (a freed heap block of that size may stay resident).
+class Pixels {
+public:
+    Pixels() = default;
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    ~Pixels() { release(); }
+
+    // Zeroed; null when the memory cannot be had.
+    uint32_t* make(size_t count) {
+        release();
+        void* p = mmap(nullptr, count * sizeof(uint32_t), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        m_data = static_cast<uint32_t*>(p);
+        m_count = count;
+        return m_data;
+    }
+    void release() {
+        if (m_data)
+            munmap(m_data, m_count * sizeof(uint32_t));
+        m_data = nullptr;
+        m_count = 0;
+    }
+
+private:
+    uint32_t* m_data = nullptr;
+    size_t m_count = 0;
+};
+
 struct DisplayState {
     const Backend* backend = nullptr;
     ScreenConfig config;
-    std::vector<uint32_t> pixels;
+    Pixels pixels;
     std::optional<ScreenConfig> forced_headless;
     bool closed = false;
 };
 
+// Never destroyed: a task or the display's pump may still draw on the
+// screen's pixels while the process's exit handlers run.
 DisplayState& ds() {
     return kernel::process_wide<DisplayState>();
 }
@@ -100,8 +135,10 @@ void ensure_open() {
     }
     if (!s.config.dpi_set)
         gdi::env::set_desktop_pixels_per_inch(s.config.dpi);
-    s.pixels.assign(static_cast<size_t>(s.config.width) * s.config.height, 0);
-    gdi::Surface surface{s.config.width, s.config.height, s.config.width, s.pixels.data()};
+    uint32_t* pixels = s.pixels.make(static_cast<size_t>(s.config.width) * s.config.height);
+    if (!pixels)
+        throw std::bad_alloc();
+    gdi::Surface surface{s.config.width, s.config.height, s.config.width, pixels};
     s.backend = backend;
     gdi::set_screen_surface(surface);
     gdi::set_damage_listener([] {
@@ -115,6 +152,18 @@ void ensure_open() {
             std::to_string(s.config.height) + " at " + std::to_string(s.config.dpi) + " dpi" +
             (s.config.native_windows ? ", native windows" : "") + "\n");
     std::atexit(close_at_exit);
+}
+
+gdi::Surface core_framebuffer(bool wanted) {
+    auto& s = ds();
+    if (!wanted) {
+        s.pixels.release();
+        return {};
+    }
+    uint32_t* pixels = s.pixels.make(static_cast<size_t>(s.config.width) * s.config.height);
+    if (!pixels)
+        return {};
+    return gdi::Surface{s.config.width, s.config.height, s.config.width, pixels};
 }
 
 bool is_open() {

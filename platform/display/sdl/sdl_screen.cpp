@@ -20,10 +20,14 @@
 // (SDL_WaitEvent: the process sleeps while nothing happens), turns them into
 // raw input for the window manager and copies the damaged parts of the
 // framebuffer to the windows' surfaces (no renderer, so no OpenGL is ever
-// loaded). Other threads only push events to it: damage, a new cursor, a
-// pointer warp, a beep. The pump calls SDL only while it does not hold the
-// system lock, so that a display that stops answering never holds up the
-// session, and losing the display ends the session as a quit does.
+// loaded). A full-screen window showing the whole screen unscaled holds the
+// screen itself: drawing lands in its surface and the core's framebuffer is
+// let go, so that the desktop-sized picture is not kept twice; before SDL
+// may free that surface (F11, the window going, a resize) the screen moves
+// back into a framebuffer of the core's. Other threads only push events to it: damage, a new
+// cursor, a pointer warp, a beep. The pump calls SDL only while it does not hold the system lock,
+// so that a display that stops answering never holds up the session, and losing the display ends
+// the session as a quit does.
 #include <SDL.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -105,8 +109,13 @@ struct SdlState {
     Uint32 event_type = 0;
     ScreenConfig config;
     int desktop_w = 0, desktop_h = 0;
-    gdi::Surface framebuffer;
+    gdi::Surface framebuffer;      // the screen's pixels: the core's, or the host's surface
     SDL_Surface* screen = nullptr; // the framebuffer as SDL sees it
+    // The window whose surface holds the screen, and that surface. While it
+    // does, SDL_GetWindowSurface and SDL_DestroyWindow are never called on
+    // it: either may free the pixels the tasks draw on.
+    Native* host = nullptr;
+    SDL_Surface* host_surface = nullptr;
     std::vector<std::unique_ptr<Native>> natives;
     HWND raised;
     bool captured = false;
@@ -450,6 +459,80 @@ std::unique_ptr<Native> create_native(const Wanted& want) {
     return n;
 }
 
+gdi::Surface view_of(SDL_Surface* surface) {
+    return gdi::Surface{surface->w, surface->h, surface->pitch / 4,
+                        static_cast<uint32_t*>(surface->pixels)};
+}
+
+void copy_pixels(const gdi::Surface& from, const gdi::Surface& to) {
+    const int w = std::min(from.width, to.width), h = std::min(from.height, to.height);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(to.row(y), from.row(y), static_cast<size_t>(w) * sizeof(uint32_t));
+}
+
+// Drawing goes to these pixels from now on; with the lock.
+void draw_on(const gdi::Surface& framebuffer) {
+    auto& s = st();
+    s.framebuffer = framebuffer;
+    gdi::set_screen_surface(framebuffer);
+    if (s.screen)
+        SDL_FreeSurface(s.screen);
+    s.screen = SDL_CreateRGBSurfaceWithFormatFrom(framebuffer.pixels, framebuffer.width,
+                                                  framebuffer.height, 32, framebuffer.stride * 4,
+                                                  SDL_PIXELFORMAT_RGB888);
+}
+
+// Whether the window shows exactly the screen, pixel for pixel, from a
+// surface laid out as the framebuffer is.
+bool can_host(const Native& n, SDL_Surface* surface) {
+    auto& s = st();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(n.window, &w, &h);
+    return n.fills && s.config.full_screen && unscaled(n) &&
+           n.src == gdi::DeviceRect{0, 0, s.config.width, s.config.height} &&
+           surface->w == s.config.width && surface->h == s.config.height && w == surface->w &&
+           h == surface->h && surface->format->format == SDL_PIXELFORMAT_RGB888 &&
+           surface->pitch % 4 == 0;
+}
+
+// The screen moves into the window's surface; with the lock.
+void lend(Native& n, SDL_Surface* surface) {
+    auto& s = st();
+    copy_pixels(s.framebuffer, view_of(surface));
+    draw_on(view_of(surface));
+    core_framebuffer(false);
+    s.host = &n;
+    s.host_surface = surface;
+    n.redraw = true;
+}
+
+// The screen back into a framebuffer of the core's; with the lock. False
+// when there is no memory for it: the screen stays where it is.
+bool reclaim() {
+    auto& s = st();
+    if (!s.host)
+        return true;
+    const gdi::Surface own = core_framebuffer(true);
+    if (own.empty())
+        return false;
+    copy_pixels(s.framebuffer, own);
+    draw_on(own);
+    s.host->redraw = true;
+    s.host = nullptr;
+    s.host_surface = nullptr;
+    return true;
+}
+
+// Before SDL may free the host's surface. False when the session is over
+// (or no memory is left): then the screen stays where it is and the window
+// with it.
+bool reclaim_now() {
+    if (!st().host)
+        return true;
+    PumpLock lock;
+    return lock && reclaim();
+}
+
 // The desktop windows follow the window manager's top-level windows.
 void sync_windows() {
     auto& s = st();
@@ -470,6 +553,8 @@ void sync_windows() {
         auto it = std::find_if(snap.windows.begin(), snap.windows.end(),
                                [&](const Wanted& w) { return w.hwnd == n->hwnd; });
         bool keep = it != snap.windows.end() && it->fills == n->fills && it->menu == n->menu;
+        if (!keep && n.get() == s.host && !reclaim_now())
+            keep = true;
         if (!keep)
             SDL_DestroyWindow(n->window);
         return !keep;
@@ -554,15 +639,22 @@ void present(bool everything) {
         SDL_Surface* surface;
         std::vector<SDL_Rect> rects;
     };
+    if (s.host && !can_host(*s.host, s.host_surface) && !reclaim_now())
+        return;
     std::vector<Target> targets;
-    for (auto& n : s.natives)
-        if (SDL_Surface* surface = SDL_GetWindowSurface(n->window))
+    for (auto& n : s.natives) {
+        SDL_Surface* surface = n.get() == s.host ? s.host_surface : SDL_GetWindowSurface(n->window);
+        if (surface)
             targets.push_back(Target{n.get(), surface, {}});
+    }
     const gdi::DeviceRect screen{0, 0, s.config.width, s.config.height};
     {
         PumpLock lock;
         if (!lock)
             return;
+        for (Target& t : targets)
+            if (!s.host && can_host(*t.n, t.surface))
+                lend(*t.n, t.surface);
         gdi::RectList damage = gdi::take_screen_damage();
         for (Target& t : targets) {
             Native& n = *t.n;
@@ -570,7 +662,15 @@ void present(bool everything) {
             if (shown.empty())
                 continue;
             const bool all = everything || n.redraw;
-            if (unscaled(n)) {
+            if (t.n == s.host) {
+                // Drawn already: only what changed goes to the display.
+                if (all)
+                    t.rects.push_back(SDL_Rect{0, 0, shown.width(), shown.height()});
+                else
+                    for (const auto& r : damage)
+                        if (gdi::DeviceRect c = gdi::intersect(r, shown); !c.empty())
+                            t.rects.push_back(SDL_Rect{c.left, c.top, c.width(), c.height()});
+            } else if (unscaled(n)) {
                 gdi::RectList parts = all ? gdi::RectList{shown} : gdi::RectList{};
                 if (!all)
                     for (const auto& r : damage)
@@ -607,8 +707,15 @@ void present(bool everything) {
     bool drawn = false;
     for (Target& t : targets)
         if (!t.rects.empty()) {
-            SDL_UpdateWindowSurfaceRects(t.n->window, t.rects.data(),
-                                         static_cast<int>(t.rects.size()));
+            const bool shown = SDL_UpdateWindowSurfaceRects(t.n->window, t.rects.data(),
+                                                            static_cast<int>(t.rects.size())) == 0;
+            if (!shown && t.n == s.host) {
+                // SDL has let the surface go stale (a resize): the screen
+                // leaves it before SDL makes another, and is shown again.
+                if (reclaim_now())
+                    push(kDamage);
+                continue;
+            }
             drawn = true;
         }
     if (drawn)
@@ -694,6 +801,7 @@ void toggle_full_screen() {
         if (!lock)
             return;
         WriteProfileString("Desktop", "FullScreen", s.config.full_screen ? "1" : "0");
+        reclaim();
     }
     for (auto& n : s.natives) {
         if (!n->fills)
@@ -1040,9 +1148,14 @@ void end_sdl() {
         SDL_FreeCursor(s.cursor);
     if (s.audio)
         SDL_CloseAudioDevice(s.audio);
+    // A window still holding the screen stays, and SDL with it, until the
+    // process ends: a task may draw on it yet.
     for (auto& n : s.natives)
-        SDL_DestroyWindow(n->window);
-    s.natives.clear();
+        if (n.get() != s.host)
+            SDL_DestroyWindow(n->window);
+    std::erase_if(s.natives, [&](const std::unique_ptr<Native>& n) { return n.get() != s.host; });
+    if (s.host)
+        return;
     if (s.screen)
         SDL_FreeSurface(s.screen);
     SDL_Quit();

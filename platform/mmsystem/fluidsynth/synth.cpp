@@ -27,6 +27,7 @@
 #include <atomic>
 #include <charconv>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -383,6 +384,10 @@ private:
         }
         m_rate = sample_rate;
         m_limiter = Limiter(sample_rate);
+        // Reading the SoundFont leaves megabytes of parsing buffers freed in
+        // this thread's heap; they go back to the system rather than stay
+        // resident for the session.
+        malloc_trim(0);
         midi_debug("synthesizer: SoundFont \"" + m_soundfont + "\" at " +
                    std::to_string(sample_rate) + " Hz");
         return true;

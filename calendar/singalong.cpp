@@ -6,7 +6,7 @@
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
-#include <win16/messages.h>
+#include <win16/message_params.h>
 #include <win16/user_menus.h>
 
 #include <string>

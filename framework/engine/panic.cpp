@@ -8,7 +8,7 @@
 #include "ports/zymport.h"
 
 #include <win16/gdi.h>
-#include <win16/messages.h>
+#include <win16/message_params.h>
 #include <win16/mmsystem.h>
 #include <win16/user.h>
 #include <win16/user_dialogs.h>

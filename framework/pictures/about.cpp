@@ -10,7 +10,7 @@
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
-#include <win16/messages.h>
+#include <win16/message_params.h>
 #include <win16/user.h>
 #include <win16/user_dialogs.h>
 

@@ -5,7 +5,7 @@
 
 #include <win16/gdi.h>
 #include <win16/kernel.h>
-#include <win16/messages.h>
+#include <win16/message_params.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "framework/ui/meter.h"
 
 #include <win16/gdi.h>
-#include <win16/messages.h>
+#include <win16/message_params.h>
 #include <win16/user_dialogs.h>
 
 namespace {

@@ -7,7 +7,7 @@
 #include "framework/ui/utilities.h"
 
 #include <win16/kernel.h>
-#include <win16/messages.h>
+#include <win16/message_params.h>
 #include <win16/user.h>
 #include <win16/user_menus.h>
 

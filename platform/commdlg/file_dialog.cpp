@@ -14,7 +14,7 @@
 
 #include "kernel/process_wide.h"
 #include "win16/commdlg.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::commdlg {

@@ -4,7 +4,7 @@
 // opens a message box over it.
 #include <win16/gdi.h>
 #include <win16/kernel.h>
-#include <win16/messages.h>
+#include <win16/message_params.h>
 #include <win16/module.h>
 #include <win16/user.h>
 

@@ -5,7 +5,7 @@
 #include "gdi/dc.h"
 #include "gdi/env.h"
 #include "gdi/screen.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 using namespace win16::gdi;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gdi/canvas.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 using namespace win16::gdi;
 

@@ -7,7 +7,7 @@
 
 #include "gdi/canvas.h"
 #include "gdi/font.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 using namespace win16::gdi;
 

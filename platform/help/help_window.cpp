@@ -20,7 +20,7 @@
 #include "user/paint_dc.h"
 #include "user/system.h"
 #include "win16/gdi.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user.h"
 #include "win16/user_dialogs.h"
 

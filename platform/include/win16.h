@@ -27,4 +27,4 @@
 #if __has_include(<win16/commdlg.h>)
 #include <win16/commdlg.h>
 #endif
-#include <win16/messages.h>
+#include <win16/message_params.h>

@@ -11,7 +11,7 @@
 #include "user/state.h"
 #include "user/system.h"
 #include "win16/gdi.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 using namespace win16::user;
 namespace gdi = win16::gdi;

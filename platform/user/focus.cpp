@@ -3,7 +3,7 @@
 #include "user/geometry.h"
 #include "user/keyboard.h"
 #include "user/menu/system_menu.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 namespace win16::user {
 

@@ -6,7 +6,7 @@
 #include "user/input.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 namespace win16::user {
 

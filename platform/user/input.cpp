@@ -11,7 +11,7 @@
 #include "user/hooks.h"
 #include "user/keyboard.h"
 #include "user/queue.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 namespace win16::user {
 namespace {

@@ -12,7 +12,7 @@
 #include "user/queue.h"
 #include "user/state.h"
 #include "user/timers.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 namespace win16::user {
 namespace {

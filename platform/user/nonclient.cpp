@@ -7,7 +7,7 @@
 #include "user/menu/menu_bar.h"
 #include "user/system.h"
 #include "win16/gdi.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 namespace win16::user {
 namespace {

@@ -18,7 +18,7 @@
 #include "user/queue.h"
 #include "user/state.h"
 #include "user/timers.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_menus.h"
 
 namespace win16::user {

@@ -5,7 +5,7 @@
 #include "user/controls/control_common.h"
 #include "user/paint_dc.h"
 #include "user/system.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::user::controls {

@@ -3,7 +3,7 @@
 #include "user/controls/standard_classes.h"
 
 #include "user/dialog/dialog_state.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::user::controls {

@@ -10,7 +10,7 @@
 #include "gdi/scoped.h"
 #include "user/controls/control_common.h"
 #include "user/paint_dc.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::user::controls {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "user/controls/control_common.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::user::controls {

@@ -8,7 +8,7 @@
 #include "kernel/process_wide.h"
 #include "user/controls/control_common.h"
 #include "user/dialog/dialog_state.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::user::dialog {

@@ -6,7 +6,7 @@
 #include "user/controls/control_common.h"
 #include "user/dialog/dialog_state.h"
 #include "user/menu/menu_model.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::user::dialog {

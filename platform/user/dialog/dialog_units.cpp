@@ -1,7 +1,7 @@
 #include "user/dialog/dialog_units.h"
 
 #include "gdi/scoped.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 #include <cstdlib>
 

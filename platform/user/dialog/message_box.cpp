@@ -10,7 +10,7 @@
 #include "user/dialog/dialog_state.h"
 #include "user/dialog/message_box_icons.h"
 #include "user/system.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_dialogs.h"
 
 namespace win16::user::dialog {

@@ -4,7 +4,7 @@
 #include "kernel/process_wide.h"
 #include "user/menu/menu_model.h"
 #include "user/menu/table_resources.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 namespace win16::user::menu {
 namespace {

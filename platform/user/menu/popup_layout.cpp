@@ -2,7 +2,7 @@
 
 #include "gdi/scoped.h"
 #include "user/system.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 
 #include <algorithm>
 #include <string>

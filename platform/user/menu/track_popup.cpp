@@ -21,7 +21,7 @@
 #include "user/paint.h"
 #include "user/state.h"
 #include "user/system.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user_menus.h"
 
 namespace win16::user::menu {

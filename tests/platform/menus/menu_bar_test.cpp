@@ -11,7 +11,7 @@
 #include "popup_windows.h"
 #include "testing/harness.h"
 #include "testing/recorder.h"
-#include "win16/messages.h"
+#include "win16/message_params.h"
 #include "win16/user.h"
 #include "win16/user_menus.h"
 

@@ -24,7 +24,10 @@
 // screen itself: drawing lands in its surface and the core's framebuffer is
 // let go, so that the desktop-sized picture is not kept twice; before SDL
 // may free that surface (F11, the window going, a resize) the screen moves
-// back into a framebuffer of the core's. Other threads only push events to it: damage, a new
+// back into a framebuffer of the core's. Full screen, the screen moves into
+// the surface of a hidden window made while the programs start, and the
+// first window covering the screen takes that window: it shows at once what
+// was drawn, with nothing to copy. Other threads only push events to it: damage, a new
 // cursor, a pointer warp, a beep. The pump calls SDL only while it does not hold the system lock,
 // so that a display that stops answering never holds up the session, and losing the display ends
 // the session as a quit does.
@@ -117,6 +120,12 @@ struct SdlState {
     Native* host = nullptr;
     SDL_Surface* host_surface = nullptr;
     std::vector<std::unique_ptr<Native>> natives;
+    // Full screen on the desktop: a hidden window of the desktop's size,
+    // made while the programs start, whose surface holds the screen from
+    // the first drawing on. The first window covering the screen takes it,
+    // so that it has only to be shown.
+    std::unique_ptr<Native> spare;
+    SDL_Surface* spare_surface = nullptr;
     HWND raised;
     bool captured = false;
     bool first_frame = true;
@@ -459,6 +468,23 @@ std::unique_ptr<Native> create_native(const Wanted& want) {
     return n;
 }
 
+// The spare window becomes want's desktop window, when want covers the whole
+// screen full screen; false when it cannot.
+bool adopt_spare(const Wanted& want) {
+    auto& s = st();
+    if (!s.spare || !want.fills || !s.config.full_screen ||
+        !(want.rect == gdi::DeviceRect{0, 0, s.config.width, s.config.height}))
+        return false;
+    Native& n = *s.spare;
+    n.hwnd = want.hwnd;
+    n.title = want.title;
+    n.src = want.rect;
+    SDL_SetWindowTitle(n.window, want.title.c_str());
+    if (Native* owner = native_of(want.owner))
+        SDL_SetWindowModalFor(n.window, owner->window);
+    return true;
+}
+
 gdi::Surface view_of(SDL_Surface* surface) {
     return gdi::Surface{surface->w, surface->h, surface->pitch / 4,
                         static_cast<uint32_t*>(surface->pixels)};
@@ -542,6 +568,10 @@ void sync_windows() {
         PumpLock lock;
         if (!lock)
             return;
+        // The screen moves into the spare window's surface at the first
+        // chance, before the window that takes it is shown.
+        if (!s.host && s.spare)
+            lend(*s.spare, s.spare_surface);
         snap = take_snapshot();
         for (const Wanted& want : snap.windows)
             if (!native_of(want.hwnd) && want.icon && !want.menu)
@@ -563,7 +593,7 @@ void sync_windows() {
     for (const Wanted& want : snap.windows) {
         Native* n = native_of(want.hwnd);
         if (!n) {
-            auto made = create_native(want);
+            auto made = adopt_spare(want) ? std::move(s.spare) : create_native(want);
             if (!made)
                 continue;
             n = made.get();
@@ -802,6 +832,10 @@ void toggle_full_screen() {
             return;
         WriteProfileString("Desktop", "FullScreen", s.config.full_screen ? "1" : "0");
         reclaim();
+    }
+    if (s.spare && s.host != s.spare.get()) {
+        SDL_DestroyWindow(s.spare->window);
+        s.spare.reset();
     }
     for (auto& n : s.natives) {
         if (!n->fills)
@@ -1071,6 +1105,31 @@ int desktop_dpi() {
     return dpi >= 108 ? 120 : 96;
 }
 
+// A hidden full-screen window whose surface can hold the screen, kept as
+// the spare one; none when the display gives no such surface.
+void make_spare() {
+    auto& s = st();
+    auto n = std::make_unique<Native>();
+    n->fills = true;
+    n->src = gdi::DeviceRect{0, 0, s.config.width, s.config.height};
+    n->window = SDL_CreateWindow("", 0, 0, s.desktop_w, s.desktop_h,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!n->window)
+        return;
+    n->id = SDL_GetWindowID(n->window);
+    fit(*n);
+    SDL_Surface* surface = SDL_GetWindowSurface(n->window);
+    if (!surface || !can_host(*n, surface)) {
+        SDL_DestroyWindow(n->window);
+        return;
+    }
+    // Its pixels are touched here, while the programs start, rather than
+    // when the screen moves in.
+    SDL_FillRect(surface, nullptr, 0);
+    s.spare = std::move(n);
+    s.spare_surface = surface;
+}
+
 bool start_sdl(ScreenConfig& config, std::string* error) {
     auto& s = st();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -1154,6 +1213,10 @@ void end_sdl() {
         if (n.get() != s.host)
             SDL_DestroyWindow(n->window);
     std::erase_if(s.natives, [&](const std::unique_ptr<Native>& n) { return n.get() != s.host; });
+    if (s.spare && s.spare.get() != s.host) {
+        SDL_DestroyWindow(s.spare->window);
+        s.spare.reset();
+    }
     if (s.host)
         return;
     if (s.screen)
@@ -1175,6 +1238,8 @@ bool open(ScreenConfig& config, std::string* error) {
             ready.set_value(ok ? std::string() : why);
             if (ok) {
                 shown.wait();
+                if (!single() && st().config.full_screen)
+                    make_spare();
                 present(true);
                 if (pump_loop())
                     end_sdl();

@@ -10,10 +10,12 @@
 //
 //   bench_startup_frame [runs] [another calendar to compare]   (default 11)
 //
-// Needs an X display without a window manager, its background black:
-// xvfb-run -s '-screen 0 1920x1080x24 -br' bench_startup_frame. The calendar
-// runs with SDL's dummy audio, a private Windows directory and its default
-// ports.
+// Needs an X display whose root stays black, without a window manager:
+// xvfb-run -s '-screen 0 1920x1080x24 -br' bench_startup_frame; or with one
+// that paints no background of its own (xvfb-run -s ... sh -c 'openbox &
+// sleep 1; bench_startup_frame'), where SDL need not wait for a full-screen
+// window to be answered. The calendar runs with SDL's dummy audio, a private
+// Windows directory and its default ports.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>

@@ -25,7 +25,7 @@
 // let go, so that the desktop-sized picture is not kept twice; before SDL
 // may free that surface (F11, the window going, a resize) the screen moves
 // back into a framebuffer of the core's. Other threads only push events to it: damage, a new
-// cursor, a pointer warp, a beep. The pump calls SDL only while it does not hold the system lock,
+// cursor, a beep. The pump calls SDL only while it does not hold the system lock,
 // so that a display that stops answering never holds up the session, and losing the display ends
 // the session as a quit does.
 #include <SDL.h>
@@ -63,7 +63,7 @@
 namespace win16::display {
 namespace {
 
-enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kBeepPlayed, kStop, kFocusCheck };
+enum UserCode { kDamage = 1, kCursor, kBeep, kBeepPlayed, kStop, kFocusCheck };
 
 constexpr char kMenuClass[] = "#32768";
 
@@ -129,7 +129,6 @@ struct SdlState {
     std::optional<user::CursorImage> pending_cursor;
     bool cursor_hidden = false;
     bool cursor_changed = false;
-    int warp_x = 0, warp_y = 0;
 
     std::atomic<bool> damage_posted{false};
     std::atomic<bool> lost{false};
@@ -770,26 +769,6 @@ void beep_now() {
     SDL_AddTimer(200, beep_check, nullptr);
 }
 
-void warp_now() {
-    auto& s = st();
-    int x, y;
-    {
-        std::lock_guard lock(s.mutex);
-        x = s.warp_x;
-        y = s.warp_y;
-    }
-    for (auto& n : s.natives) {
-        if (n->menu || !n->src.contains(x, y))
-            continue;
-        if (single() || !unscaled(*n)) {
-            SDL_WarpMouseInWindow(n->window, n->off_x + static_cast<int>((x - n->src.left) * n->k),
-                                  n->off_y + static_cast<int>((y - n->src.top) * n->k));
-            return;
-        }
-    }
-    SDL_WarpMouseGlobal(x, y);
-}
-
 // F11: a window covering the screen (the single window, or a program's
 // window over all of it) goes full screen or into a window of its own, and
 // the choice is kept for the next start.
@@ -926,9 +905,6 @@ bool handle_request(int code) {
         break;
     case kCursor:
         apply_cursor();
-        break;
-    case kWarp:
-        warp_now();
         break;
     case kBeep:
         beep_now();
@@ -1230,16 +1206,6 @@ void show_cursor(const user::CursorImage* image) {
     push(kCursor);
 }
 
-void warp_pointer(int x, int y) {
-    auto& s = st();
-    {
-        std::lock_guard lock(s.mutex);
-        s.warp_x = x;
-        s.warp_y = y;
-    }
-    push(kWarp);
-}
-
 void beep() {
     push(kBeep);
 }
@@ -1253,7 +1219,7 @@ void damage() {
 } // namespace
 
 const Backend& sdl_backend() {
-    static const Backend b{"sdl", open, show, close, show_cursor, warp_pointer, beep, damage};
+    static const Backend b{"sdl", open, show, close, show_cursor, beep, damage};
     return b;
 }
 

@@ -121,6 +121,9 @@ struct SdlState {
     bool captured = false;
     bool first_frame = true;
     std::promise<void> shown;
+    // On X11, where the pointer was on the desktop at the X event that the
+    // mouse events being handled came from.
+    std::optional<SDL_Point> pointer;
 
     SDL_Cursor* cursor = nullptr;
     SDL_AudioDeviceID audio = 0;
@@ -243,10 +246,14 @@ bool to_screen(Uint32 window_id, int x, int y, int& sx, int& sy) {
     if (!n)
         return false;
     if (!single() && unscaled(*n)) {
-        // Desktop pixels are screen pixels. The pointer's own position
-        // holds while a window is being dragged: the event's is relative to
-        // where the window was when it was made.
-        if (!x11_pointer(sx, sy)) {
+        // Desktop pixels are screen pixels. The X event's own desktop
+        // position holds while a window is being dragged: the SDL event's is
+        // relative to where the window was when it was made, and the
+        // pointer may have moved on since.
+        if (s.pointer) {
+            sx = s.pointer->x;
+            sy = s.pointer->y;
+        } else {
             int wx = 0, wy = 0;
             SDL_GetWindowPosition(n->window, &wx, &wy);
             sx = wx + x;
@@ -969,6 +976,10 @@ bool handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         window_event(e.window);
         break;
+    case SDL_SYSWMEVENT:
+        if (int x, y; e.syswm.msg && x11_pointer_event(*e.syswm.msg, x, y))
+            s.pointer = SDL_Point{x, y};
+        break;
     default:
         break;
     }
@@ -1068,6 +1079,9 @@ bool start_sdl(ScreenConfig& config, std::string* error) {
     }
     s.event_type = SDL_RegisterEvents(1);
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        // Each X event comes first as it is, so that the pointer's desktop
+        // position at each mouse event is known.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         x11_on_lost_display(display_lost);
         // SDL's connection is known through a window; it outlives the
         // window, which goes at once (no tool or desktop sees it).

@@ -38,7 +38,6 @@ struct Backend {
     void (*close)();
     // Any thread holding the system lock; must not block on the backend.
     void (*show_cursor)(const user::CursorImage* image);
-    void (*warp_pointer)(int x, int y);
     void (*beep)();
     // Damage was added to the screen: show it (any thread, never blocks).
     void (*damage)();

@@ -198,11 +198,6 @@ void show_screen_cursor(const CursorImage* image) {
         display::ds().backend->show_cursor(image);
 }
 
-void warp_screen_pointer(int x, int y) {
-    if (display::is_open())
-        display::ds().backend->warp_pointer(x, y);
-}
-
 void screen_beep() {
     if (display::is_open())
         display::ds().backend->beep();

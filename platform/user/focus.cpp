@@ -75,8 +75,7 @@ HWND handle_of(const WindowRef& ref) {
 
 Window* next_to_activate(Window* going) {
     Window* owner = going->owner;
-    if (owner && find_window(owner->hwnd) == owner && owner->visible() && owner->enabled() &&
-        !owner->destroying)
+    if (owner && owner->visible() && owner->enabled() && !owner->destroying)
         return owner;
     for (Window* t : top_level_windows())
         if (t != going && t->visible() && t->enabled() && !t->destroying && t->owner != going)

@@ -41,7 +41,8 @@ std::deque<RawInput>& system_queue() {
 std::atomic<int32_t> g_cursor{0};
 
 DropHandler& drop_handler() {
-    return kernel::process_wide<DropHandler>();
+    struct Drop;
+    return kernel::process_wide<DropHandler, Drop>();
 }
 
 struct LastClick {

@@ -22,7 +22,6 @@ struct CursorImage {
 void screen_size(int& width, int& height);
 // Null hides the cursor.
 void show_screen_cursor(const CursorImage* image);
-void warp_screen_pointer(int x, int y);
 void screen_beep();
 
 } // namespace win16::user

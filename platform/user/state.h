@@ -48,7 +48,7 @@ struct Window {
     kb::Task* task = nullptr;
     std::shared_ptr<MessageQueue> queue;
     Window* parent = nullptr;      // the desktop for top-level windows; null only for the desktop
-    Window* owner = nullptr;       // top-level windows only
+    Window* owner = nullptr;       // top-level windows only; null once the owner is gone
     std::vector<Window*> children; // z-order, topmost first
     DWORD style = 0;
     DWORD ex_style = 0;

@@ -58,6 +58,11 @@ void finish_destroy(Window* w) {
     kill_window_timers(w->hwnd);
     unregister_window_queue(w->hwnd);
     unlink_child(w);
+    // A window it owns that outlives it (one whose own destruction was under
+    // way when this one went) is owned by nobody from now on.
+    for (Window* t : top_level_windows())
+        if (t->owner == w)
+            t->owner = nullptr;
     if (w->cls)
         --w->cls->windows;
     release_window_handle(w);

@@ -12,14 +12,13 @@ bool open(ScreenConfig&, std::string*) {
 void show(const gdi::Surface&) {}
 void close() {}
 void show_cursor(const user::CursorImage*) {}
-void warp_pointer(int, int) {}
 void beep() {}
 void damage() {}
 
 } // namespace
 
 const Backend& headless_backend() {
-    static const Backend b{"headless", open, show, close, show_cursor, warp_pointer, beep, damage};
+    static const Backend b{"headless", open, show, close, show_cursor, beep, damage};
     return b;
 }
 

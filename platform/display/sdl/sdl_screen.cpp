@@ -28,7 +28,7 @@
 // the surface of a hidden window made while the programs start, and the
 // first window covering the screen takes that window: it shows at once what
 // was drawn, with nothing to copy. Other threads only push events to it: damage, a new
-// cursor, a pointer warp, a beep. The pump calls SDL only while it does not hold the system lock,
+// cursor, a beep. The pump calls SDL only while it does not hold the system lock,
 // so that a display that stops answering never holds up the session, and losing the display ends
 // the session as a quit does.
 #include <SDL.h>
@@ -66,7 +66,7 @@
 namespace win16::display {
 namespace {
 
-enum UserCode { kDamage = 1, kCursor, kWarp, kBeep, kBeepPlayed, kStop, kFocusCheck };
+enum UserCode { kDamage = 1, kCursor, kBeep, kBeepPlayed, kStop, kFocusCheck };
 
 constexpr char kMenuClass[] = "#32768";
 
@@ -130,6 +130,9 @@ struct SdlState {
     bool captured = false;
     bool first_frame = true;
     std::promise<void> shown;
+    // On X11, where the pointer was on the desktop at the X event that the
+    // mouse events being handled came from.
+    std::optional<SDL_Point> pointer;
 
     SDL_Cursor* cursor = nullptr;
     SDL_AudioDeviceID audio = 0;
@@ -138,7 +141,6 @@ struct SdlState {
     std::optional<user::CursorImage> pending_cursor;
     bool cursor_hidden = false;
     bool cursor_changed = false;
-    int warp_x = 0, warp_y = 0;
 
     std::atomic<bool> damage_posted{false};
     std::atomic<bool> lost{false};
@@ -253,10 +255,14 @@ bool to_screen(Uint32 window_id, int x, int y, int& sx, int& sy) {
     if (!n)
         return false;
     if (!single() && unscaled(*n)) {
-        // Desktop pixels are screen pixels. The pointer's own position
-        // holds while a window is being dragged: the event's is relative to
-        // where the window was when it was made.
-        if (!x11_pointer(sx, sy)) {
+        // Desktop pixels are screen pixels. The X event's own desktop
+        // position holds while a window is being dragged: the SDL event's is
+        // relative to where the window was when it was made, and the
+        // pointer may have moved on since.
+        if (s.pointer) {
+            sx = s.pointer->x;
+            sy = s.pointer->y;
+        } else {
             int wx = 0, wy = 0;
             SDL_GetWindowPosition(n->window, &wx, &wy);
             sx = wx + x;
@@ -800,26 +806,6 @@ void beep_now() {
     SDL_AddTimer(200, beep_check, nullptr);
 }
 
-void warp_now() {
-    auto& s = st();
-    int x, y;
-    {
-        std::lock_guard lock(s.mutex);
-        x = s.warp_x;
-        y = s.warp_y;
-    }
-    for (auto& n : s.natives) {
-        if (n->menu || !n->src.contains(x, y))
-            continue;
-        if (single() || !unscaled(*n)) {
-            SDL_WarpMouseInWindow(n->window, n->off_x + static_cast<int>((x - n->src.left) * n->k),
-                                  n->off_y + static_cast<int>((y - n->src.top) * n->k));
-            return;
-        }
-    }
-    SDL_WarpMouseGlobal(x, y);
-}
-
 // F11: a window covering the screen (the single window, or a program's
 // window over all of it) goes full screen or into a window of its own, and
 // the choice is kept for the next start.
@@ -961,9 +947,6 @@ bool handle_request(int code) {
     case kCursor:
         apply_cursor();
         break;
-    case kWarp:
-        warp_now();
-        break;
     case kBeep:
         beep_now();
         break;
@@ -1026,6 +1009,10 @@ bool handle(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
         window_event(e.window);
+        break;
+    case SDL_SYSWMEVENT:
+        if (int x, y; e.syswm.msg && x11_pointer_event(*e.syswm.msg, x, y))
+            s.pointer = SDL_Point{x, y};
         break;
     default:
         break;
@@ -1151,6 +1138,9 @@ bool start_sdl(ScreenConfig& config, std::string* error) {
     }
     s.event_type = SDL_RegisterEvents(1);
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        // Each X event comes first as it is, so that the pointer's desktop
+        // position at each mouse event is known.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         x11_on_lost_display(display_lost);
         // SDL's connection is known through a window; it outlives the
         // window, which goes at once (no tool or desktop sees it).
@@ -1295,16 +1285,6 @@ void show_cursor(const user::CursorImage* image) {
     push(kCursor);
 }
 
-void warp_pointer(int x, int y) {
-    auto& s = st();
-    {
-        std::lock_guard lock(s.mutex);
-        s.warp_x = x;
-        s.warp_y = y;
-    }
-    push(kWarp);
-}
-
 void beep() {
     push(kBeep);
 }
@@ -1318,7 +1298,7 @@ void damage() {
 } // namespace
 
 const Backend& sdl_backend() {
-    static const Backend b{"sdl", open, show, close, show_cursor, warp_pointer, beep, damage};
+    static const Backend b{"sdl", open, show, close, show_cursor, beep, damage};
     return b;
 }
 

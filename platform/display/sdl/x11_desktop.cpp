@@ -68,14 +68,28 @@ int x11_watch(SDL_Window* window) {
     return ConnectionNumber(g_display);
 }
 
-bool x11_pointer(int& x, int& y) {
-    if (!g_display)
+bool x11_pointer_event(const SDL_SysWMmsg& message, int& x, int& y) {
+    if (message.subsystem != SDL_SYSWM_X11)
         return false;
-    ::Window root, child;
-    int wx, wy;
-    unsigned int mask;
-    return XQueryPointer(g_display, DefaultRootWindow(g_display), &root, &child, &x, &y, &wx, &wy,
-                         &mask) != 0;
+    const XEvent& e = message.msg.x11.event;
+    switch (e.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        x = e.xbutton.x_root;
+        y = e.xbutton.y_root;
+        return true;
+    case MotionNotify:
+        x = e.xmotion.x_root;
+        y = e.xmotion.y_root;
+        return true;
+    case EnterNotify:
+    case LeaveNotify:
+        x = e.xcrossing.x_root;
+        y = e.xcrossing.y_root;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void x11_flush() {

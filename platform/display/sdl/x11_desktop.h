@@ -19,8 +19,8 @@ void x11_on_lost_display(void (*lost)());
 int x11_watch(SDL_Window* window);
 // Sends what SDL queued for the display, before the pump waits.
 void x11_flush();
-// Where the pointer is on the desktop now, asked of the X server itself;
-// false when x11_watch knows no connection.
-bool x11_pointer(int& x, int& y);
+// Where the pointer was on the desktop when X11 sent the event SDL passed
+// on (SDL_SYSWMEVENT); false for an event that is not the pointer's.
+bool x11_pointer_event(const SDL_SysWMmsg& message, int& x, int& y);
 
 } // namespace win16::display

@@ -3,7 +3,9 @@
 # manager (openbox, started here inside xvfb-run): the demonstration
 # program's window where the program put it, with its title; moved by the
 # window manager, the program sees it moved (GetWindowRect) and its clicks
-# land; dragged by its caption, the desktop window follows to the pixel; another program's window deactivates it (WM_NCACTIVATE and
+# land; dragged by its caption, the desktop window follows to the pixel, also
+# when the program handles the press only after the pointer moved on; another
+# program's window deactivates it (WM_NCACTIVATE and
 # WM_ACTIVATE 0) and a click activates it again; its message box is a
 # desktop window of its own, above it, and Alt+F4 closes it; the player's
 # window is titled "MIDI Player" with its icon and its class, and Alt+F4
@@ -47,6 +49,17 @@ wait_for 10 "the caption's drag did not move the window to 420, 260" \
     "grep -q 'win16demo: window at 420, 260' '$out/demo.log'"
 wait_for 10 "the desktop window did not follow the drag to 420, 260" \
     "xwininfo -id $win | grep -q 'Absolute upper-left X:  420' && xwininfo -id $win | grep -q 'Absolute upper-left Y:  260'"
+# The program busy while the drag starts: it handles the press after the
+# pointer has gone on into the client area, and still takes it where it was
+# made, in the caption.
+kill -STOP "$demo_pid"
+xdotool mousemove 520 270 mousedown 1 mousemove 540 300
+kill -CONT "$demo_pid"
+wait_for 10 "the press in the caption, handled after the pointer moved on, did not start a drag" \
+    "grep -q 'win16demo: window at 440, 290' '$out/demo.log'"
+xdotool mousemove 560 310 mouseup 1 mousemove 520 270
+wait_for 10 "the drag begun while the program was busy did not move the window to 460, 300" \
+    "grep -q 'win16demo: window at 460, 300' '$out/demo.log'"
 xdotool windowmove "$win" 300 200
 wait_for 10 "the program did not see its window moved back to 300, 200" \
     "[ \$(grep -c 'win16demo: window at 300, 200' '$out/demo.log') -ge 2 ]"

@@ -337,5 +337,35 @@ TEST_F(ReentrantDestroyTest, ActivationFocusAndCaptureNeverNameADestroyedWindow)
     }
 }
 
+TEST_F(ReentrantDestroyTest, OwnedWindowThatDestroysItsOwnerNamesNoOwnerAfterwards) {
+    session.run_task([] {
+        register_test_classes();
+        HWND owner = make_top("owner", 0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+        HWND owned = CreateWindow("TestWnd", "owned", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, owner,
+                                  HMENU(), HINSTANCE(), nullptr);
+        EXPECT_EQ(GetWindowWord(owned, GWW_HWNDPARENT), owner.value);
+        // The owner goes while its owned window is already being destroyed,
+        // so it cannot take that window with it; the owned window's last
+        // messages ask after its owner.
+        std::vector<WORD> asked;
+        handlers()[WM_DESTROY] = [&](HWND self, WPARAM, LPARAM) -> LRESULT {
+            if (self == owned)
+                DestroyWindow(owner);
+            return 0;
+        };
+        handlers()[WM_NCDESTROY] = [&](HWND self, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (self == owned)
+                asked.push_back(GetWindowWord(self, GWW_HWNDPARENT));
+            return DefWindowProc(self, WM_NCDESTROY, wParam, lParam);
+        };
+        DestroyWindow(owned);
+        handlers().clear();
+        EXPECT_FALSE(IsWindow(owner));
+        EXPECT_FALSE(IsWindow(owned));
+        EXPECT_EQ(asked, std::vector<WORD>{0});
+        return 0;
+    });
+}
+
 } // namespace
 } // namespace win16::testing

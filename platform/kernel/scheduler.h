@@ -10,7 +10,7 @@
 //
 // Interrupt-time threads (the multimedia timer, MIDI driver callbacks) never
 // take the system lock; the only call of this header they may make is
-// wake(). Non-task threads that must touch platform state between tasks (the
+// wake_from_interrupt(). Non-task threads that must touch platform state between tasks (the
 // display pump, the test harness) hold a SystemLockGuard meanwhile.
 //
 // Task pointers stay valid for the whole session, also after the task ended

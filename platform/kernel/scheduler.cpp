@@ -5,10 +5,14 @@
 #include "kernel/objects.h"
 #include "kernel/process_wide.h"
 #include "kernel/session.h"
+#include "kernel/wake_batch.h"
 
 #include <win16/kernel.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -16,6 +20,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace win16::kernel {
 
@@ -38,6 +46,10 @@ public:
     bool timed_out = false;
     bool queued = false; // put in line for the lock by whoever made it ready
     std::optional<uint64_t> deadline;
+    // A waiting task sleeps on `signal`: whoever changes its state or
+    // wakes it from interrupt time counts it up and wakes the futex.
+    std::atomic<uint32_t> signal{0};
+    std::atomic<bool> interrupt_wake{false}; // wake_from_interrupt, not yet seen
     void* data[kTaskSlots] = {};
     int queue_size = 0;
     std::optional<int> exit_code;
@@ -65,6 +77,36 @@ Scheduler& sched() {
 
 thread_local Task* t_task = nullptr;
 thread_local Waiter* t_holding = nullptr;
+
+void ring_signal(Task* t) {
+    t->signal.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&t->signal), FUTEX_WAKE_PRIVATE, 1, nullptr,
+            nullptr, 0);
+}
+
+void ring_signal_of(void* task) {
+    ring_signal(static_cast<Task*>(task));
+}
+
+// Sleeps until `signal` moves from `seen` (or a spurious return); false when
+// the deadline (the session clock's, real time) passed first.
+bool wait_signal(Task* t, uint32_t seen, const uint64_t* deadline_us) {
+    timespec until{};
+    const timespec* timeout = nullptr;
+    if (deadline_us) {
+        const auto since_epoch = session_time_point(*deadline_us).time_since_epoch();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+        until.tv_sec = static_cast<time_t>(ns / 1000000000);
+        until.tv_nsec = static_cast<long>(ns % 1000000000);
+        timeout = &until;
+    }
+    // The steady clock is CLOCK_MONOTONIC, the futex's clock for an
+    // absolute bitset wait.
+    const long r =
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&t->signal), FUTEX_WAIT_BITSET_PRIVATE, seen,
+                timeout, nullptr, FUTEX_BITSET_MATCH_ANY);
+    return !(r != 0 && errno == ETIMEDOUT);
+}
 
 void acquire(std::unique_lock<std::mutex>& lock, Waiter& w) {
     Scheduler& s = sched();
@@ -101,6 +143,7 @@ void make_ready_locked(Task* t) {
     else
         s.ready.push_back(&t->waiter);
     t->waiter.cv.notify_one();
+    ring_signal(t);
 }
 
 // The ready task takes the lock: granted already, or in line, or (after a
@@ -124,7 +167,8 @@ bool idle_locked() {
     for (const auto& t : s.tasks) {
         if (t->state == Task::State::Ended)
             continue;
-        if (t->state != Task::State::Waiting || t->wake_pending || t->timed_out)
+        if (t->state != Task::State::Waiting || t->wake_pending || t->timed_out ||
+            t->interrupt_wake.load())
             return false;
     }
     return true;
@@ -274,7 +318,7 @@ bool wait_for_work(std::optional<uint64_t> deadline_us) {
         return false;
     Scheduler& s = sched();
     std::unique_lock lock(s.mutex);
-    if (t->wake_pending) {
+    if (t->wake_pending || t->interrupt_wake.exchange(false)) {
         t->wake_pending = false;
         return true;
     }
@@ -284,19 +328,29 @@ bool wait_for_work(std::optional<uint64_t> deadline_us) {
     t->deadline = deadline_us;
     t->timed_out = false;
     hand_on(lock);
-    auto not_waiting = [&] { return t->state != Task::State::Waiting; };
-    if (deadline_us && !is_virtual()) {
-        if (!t->waiter.cv.wait_until(lock, session_time_point(*deadline_us), not_waiting)) {
+    // On the virtual clock the clock's advance() times the task out.
+    const uint64_t* real_deadline = deadline_us && !is_virtual() ? &*deadline_us : nullptr;
+    while (t->state == Task::State::Waiting) {
+        // The mark is set before the signal moves: seen either way.
+        const uint32_t seen = t->signal.load();
+        if (t->interrupt_wake.load()) {
+            // Woken from interrupt time, which could not touch the line for
+            // the lock: the task gets in line itself.
+            t->state = Task::State::Ready;
+            break;
+        }
+        lock.unlock();
+        const bool in_time = wait_signal(t, seen, real_deadline);
+        lock.lock();
+        if (!in_time && t->state == Task::State::Waiting) {
             t->timed_out = true;
             t->state = Task::State::Ready;
         }
-    } else {
-        t->waiter.cv.wait(lock, not_waiting);
     }
     take_lock_when_ready(lock, t);
     t->deadline.reset();
     t->timed_out = false;
-    const bool woken = t->wake_pending;
+    const bool woken = t->wake_pending || t->interrupt_wake.exchange(false);
     t->wake_pending = false;
     return woken;
 }
@@ -312,6 +366,13 @@ void wake(Task* task) {
     if (task->state == Task::State::Waiting)
         make_ready_locked(task);
     s.changed.notify_all();
+}
+
+void wake_from_interrupt(Task* task) {
+    if (!task)
+        return;
+    task->interrupt_wake.store(true);
+    ring_after_batch(ring_signal_of, task);
 }
 
 void* task_data(const Task* task, int slot) {

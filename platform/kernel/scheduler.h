@@ -10,7 +10,7 @@
 //
 // Interrupt-time threads (the multimedia timer, MIDI driver callbacks) never
 // take the system lock; the only call of this header they may make is
-// wake(). Non-task threads that must touch platform state between tasks (the
+// wake_from_interrupt(). Non-task threads that must touch platform state between tasks (the
 // display pump, the test harness) hold a SystemLockGuard meanwhile.
 //
 // Task pointers stay valid for the whole session, also after the task ended
@@ -58,10 +58,15 @@ void directed_yield(Task* task);
 // returns; true when woken, false when the deadline came first. Must be
 // called by a task.
 bool wait_for_work(std::optional<uint64_t> deadline_us = std::nullopt);
-// Thread-safe and lock-free with respect to the system lock: callable at
-// interrupt time. A wake of a task that is not waiting makes its next
-// wait_for_work return at once.
+// Thread-safe; takes the scheduler's own lock, which tasks hold for short
+// spells, so it is for tasks and ordinary threads. A wake of a task that is
+// not waiting makes its next wait_for_work return at once.
 void wake(Task* task);
+// The same wake for interrupt time: it takes no lock and allocates nothing.
+// It marks the task and rings it (a futex); the task, once it runs, makes
+// itself ready and gets in line for the system lock on its own. Inside a
+// WakeBatch (wake_batch.h) the ring waits for the end of the batch.
+void wake_from_interrupt(Task* task);
 
 // Per-task data of the platform's areas.
 enum TaskSlot : int {

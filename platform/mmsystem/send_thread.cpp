@@ -14,9 +14,9 @@ size_t power_of_two_at_least(size_t n) {
 
 } // namespace
 
-SendThread::SendThread(Deliver deliver, void* context, size_t capacity)
-    : m_deliver(deliver), m_context(context), m_mask(power_of_two_at_least(capacity) - 1),
-      m_slots(new Slot[m_mask + 1]) {
+SendThread::SendThread(Deliver deliver, void* context, size_t capacity, Flush flush)
+    : m_deliver(deliver), m_flush(flush), m_context(context),
+      m_mask(power_of_two_at_least(capacity) - 1), m_slots(new Slot[m_mask + 1]) {
     for (size_t i = 0; i <= m_mask; ++i) {
         m_slots[i].sequence.store(i, std::memory_order_relaxed);
     }
@@ -61,7 +61,6 @@ bool SendThread::take_one() {
     slot.sequence.store(m_read + m_mask + 1, std::memory_order_release);
     ++m_read;
     m_deliver(m_context, message, time_us);
-    m_delivered.store(m_read, std::memory_order_release);
     return true;
 }
 
@@ -69,6 +68,12 @@ void SendThread::run() {
     for (;;) {
         const uint32_t seen = m_bell.count();
         if (take_one()) {
+            while (take_one()) {
+            }
+            if (m_flush) {
+                m_flush(m_context);
+            }
+            m_delivered.store(m_read, std::memory_order_release);
             continue;
         }
         if (m_stop.load()) {

@@ -27,12 +27,17 @@ public:
     // deliver(context, message, time_us) runs on the driver thread, in
     // the order the messages were pushed; time_us is when they were sent.
     using Deliver = void (*)(void* context, const ShortMessage& message, uint64_t time_us);
+    // flush(context) runs on the driver thread after each run of
+    // deliveries, before it sleeps: a driver may gather what it delivers
+    // and write it at once.
+    using Flush = void (*)(void* context);
 
-    SendThread(Deliver deliver, void* context, size_t capacity = 4096);
+    SendThread(Deliver deliver, void* context, size_t capacity = 4096, Flush flush = nullptr);
     ~SendThread(); // delivers what is queued, then ends the thread
 
     bool push(const ShortMessage& message, uint64_t time_us);
-    // Returns once everything pushed before the call has been delivered.
+    // Returns once everything pushed before the call has been delivered
+    // (and flushed).
     void drain();
     // Messages lost to a full ring since the last call.
     uint64_t take_dropped() { return m_dropped.exchange(0); }
@@ -51,6 +56,7 @@ private:
     bool take_one();
 
     const Deliver m_deliver;
+    const Flush m_flush;
     void* const m_context;
     const size_t m_mask;
     std::unique_ptr<Slot[]> m_slots;

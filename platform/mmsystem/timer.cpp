@@ -9,6 +9,7 @@
 #include "kernel/process_wide.h"
 #include "kernel/race_marks.h"
 #include "kernel/scheduler.h"
+#include "kernel/wake_batch.h"
 #include "mmsystem/deferred.h"
 #include "mmsystem/interrupt_time.h"
 #include "mmsystem/open_handles.h"
@@ -69,6 +70,9 @@ bool run_once(TimerEvent& event, uint64_t periods) {
     event.runner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     {
         InterruptTime mark;
+        // The threads the period's work tells (driver threads, tasks posted
+        // to) wake once it is done, each once.
+        kernel::WakeBatch batch;
         event.callback(event.id, 0, event.user, static_cast<DWORD_PTR>(periods), 0);
     }
     event.runner.store(std::thread::id(), std::memory_order_relaxed);

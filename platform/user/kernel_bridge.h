@@ -36,6 +36,11 @@ inline void wake(Task* t) {
     if (t)
         kernel::wake(t);
 }
+// Any thread, interrupt time too: no lock, no allocation.
+inline void wake_from_interrupt(Task* t) {
+    if (t)
+        kernel::wake_from_interrupt(t);
+}
 inline uint64_t now_us() {
     return kernel::now_us();
 }

@@ -1,12 +1,7 @@
 #include "user/queue.h"
 #include "user/posting.h"
 
-#include <climits>
-#include <linux/futex.h>
 #include <mutex>
-#include <sys/syscall.h>
-#include <thread>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "kernel/process_wide.h"
@@ -46,65 +41,16 @@ std::vector<std::shared_ptr<MessageQueue>>& all_queues() {
     return kernel::process_wide<std::vector<std::shared_ptr<MessageQueue>>, AllQueues>();
 }
 
-// Wakes the tasks that were posted to from outside any task on the real
-// clock. Making a task ready takes the scheduler's lock, which tasks hold;
-// the poster only marks the queue and rings this thread, which does the
-// rest at normal priority.
-class PostWaker {
-public:
-    static PostWaker& instance() {
-        static auto* waker = new PostWaker; // never destroyed: its thread never ends
-        return *waker;
-    }
-
-    void ring() {
-        m_signal.fetch_add(1);
-        if (m_sleeping.load()) {
-            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_signal), FUTEX_WAKE_PRIVATE, 1,
-                    nullptr, nullptr, 0);
-        }
-    }
-
-private:
-    PostWaker() {
-        std::thread([this] { run(); }).detach();
-    }
-
-    void run() {
-        std::vector<MessageQueue*> due;
-        for (;;) {
-            const uint32_t seen = m_signal.load();
-            due.clear();
-            {
-                std::lock_guard lock(posting_map().mutex);
-                for (const auto& q : all_queues())
-                    if (q->wake_pending.exchange(false))
-                        due.push_back(q.get());
-            }
-            for (MessageQueue* q : due)
-                if (q->alive.load())
-                    kb::wake(q->task);
-            m_sleeping.store(true);
-            if (m_signal.load() == seen)
-                syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_signal), FUTEX_WAIT_PRIVATE, seen,
-                        nullptr, nullptr, 0);
-            m_sleeping.store(false);
-        }
-    }
-
-    std::atomic<uint32_t> m_signal{0};
-    std::atomic<bool> m_sleeping{false};
-};
-
 void wake_for_post(MessageQueue& queue) {
     // Tasks and the virtual clock (whose "interrupt time" runs inside the
-    // clock's advance, for tests) wake the task at once.
+    // clock's advance, for tests) wake the task at once. Any other thread
+    // may be at interrupt time, where the scheduler's lock is not to be
+    // taken: the task is rung instead and gets in line by itself.
     if (kb::current() || kernel::is_virtual()) {
         kb::wake(queue.task);
         return;
     }
-    queue.wake_pending.store(true);
-    PostWaker::instance().ring();
+    kb::wake_from_interrupt(queue.task);
 }
 
 } // namespace
@@ -159,7 +105,6 @@ std::shared_ptr<MessageQueue> queue_of_task(kb::Task* task) {
     if (kernel::current_task() != task)
         return nullptr; // only a task makes its own queue
     ensure_window_manager();
-    PostWaker::instance();
     auto q = std::make_shared<MessageQueue>();
     q->task = task;
     // Once the process's session is ending, a task that makes its queue

@@ -66,9 +66,8 @@ struct MessageQueue {
     // `limit` by the posting side before it pushes.
     std::atomic<int> pending{0};
     std::atomic<int> limit{120};
-    std::atomic<bool> alive{true};         // the task has not ended
-    std::atomic<bool> wake_pending{false}; // a post from interrupt time awaits its wake-up
-    std::deque<MSG> posted;                // task only: arrived, in order
+    std::atomic<bool> alive{true}; // the task has not ended
+    std::deque<MSG> posted;        // task only: arrived, in order
 
     bool quit = false; // PostQuitMessage was called
     int quit_code = 0;

@@ -5,6 +5,8 @@
 //
 // Short messages may come at interrupt time, so they are written by the
 // log's own driver thread; each line keeps the time the message was sent.
+// What the thread finds in one wake-up (the messages of one timer period)
+// goes to the file in one write.
 // Long messages, resets, open and close come from tasks: they first let the
 // driver thread write everything sent before them.
 //
@@ -20,6 +22,7 @@
 #include "mmsystem/settings.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +32,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace win16::mmsystem {
 
@@ -49,7 +53,7 @@ public:
             }
             line_locked(kernel::now_us(), "open", nullptr, 0);
         }
-        m_sender = std::make_unique<SendThread>(&EventLog::deliver, this);
+        m_sender = std::make_unique<SendThread>(&EventLog::deliver, this, 4096, &EventLog::flush);
         return MMSYSERR_NOERROR;
     }
 
@@ -124,12 +128,69 @@ private:
         }
     }
 
+    // On the driver thread: the line joins the batch that flush() writes.
     static void deliver(void* context, const ShortMessage& message, uint64_t time_us) {
         auto* log = static_cast<EventLog*>(context);
         const uint8_t bytes[3] = {message.status, message.data1, message.data2};
         std::lock_guard lock(log->m_mutex);
-        log->m_lost += log->m_sender->take_dropped();
-        log->line_locked(time_us, nullptr, bytes, static_cast<size_t>(message.length));
+        // Dropped messages were sent before this one: a pending "lost" line
+        // has to come first, so the batch is written line by line.
+        if (const uint64_t dropped = log->m_sender->take_dropped()) {
+            log->flush_locked();
+            log->m_lost += dropped;
+        }
+        if (log->m_lost > 0) {
+            log->line_locked(time_us, nullptr, bytes, static_cast<size_t>(message.length));
+            return;
+        }
+        append_line(log->m_batch, time_us, nullptr, bytes, static_cast<size_t>(message.length));
+        log->m_batch_ends.push_back(log->m_batch.size());
+    }
+
+    static void flush(void* context) {
+        auto* log = static_cast<EventLog*>(context);
+        std::lock_guard lock(log->m_mutex);
+        log->flush_locked();
+    }
+
+    // The batch in one write; if that fails, line by line, so that what
+    // fits still goes in whole lines and the rest is counted.
+    void flush_locked() {
+        if (m_batch.empty()) {
+            return;
+        }
+        if (m_fd >= 0 && !write_whole(m_batch)) {
+            size_t start = 0;
+            for (const size_t end : m_batch_ends) {
+                write_counted(m_batch.substr(start, end - start), time_of(m_batch, start));
+                start = end;
+            }
+        }
+        m_batch.clear();
+        m_batch_ends.clear();
+    }
+
+    static uint64_t time_of(const std::string& text, size_t start) {
+        uint64_t time = 0;
+        std::from_chars(text.data() + start, text.data() + text.size(), time);
+        return time;
+    }
+
+    static void append_line(std::string& out, uint64_t time_us, const char* word,
+                            const uint8_t* bytes, size_t size) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        char number[24];
+        const auto end = std::to_chars(number, number + sizeof number, time_us).ptr;
+        out.append(number, end);
+        if (word != nullptr) {
+            out += ' ';
+            out += word;
+        }
+        for (size_t i = 0; i < size; ++i) {
+            const char hex[3] = {' ', kHex[bytes[i] >> 4], kHex[bytes[i] & 0xF]};
+            out.append(hex, sizeof hex);
+        }
+        out += '\n';
     }
 
     // One line, after a "lost" line for what could not be written before it.
@@ -137,17 +198,13 @@ private:
         if (m_fd < 0) {
             return;
         }
-        std::string text = std::to_string(time_us);
-        if (word != nullptr) {
-            text += ' ';
-            text += word;
-        }
-        for (size_t i = 0; i < size; ++i) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
-            text += hex;
-        }
-        text += '\n';
+        flush_locked();
+        std::string text;
+        append_line(text, time_us, word, bytes, size);
+        write_counted(text, time_us);
+    }
+
+    void write_counted(const std::string& text, uint64_t time_us) {
         if (m_lost > 0) {
             if (!write_whole(std::to_string(time_us) + " lost " + std::to_string(m_lost) + "\n")) {
                 ++m_lost;
@@ -187,6 +244,8 @@ private:
     off_t m_size = 0;    // the file's length: where whole lines end
     uint64_t m_lost = 0; // messages not written since the last line that was
     bool m_refused = false;
+    std::string m_batch;                  // lines delivered and not yet written
+    std::vector<size_t> m_batch_ends;     // where each of them ends
     std::unique_ptr<SendThread> m_sender; // while open
 };
 

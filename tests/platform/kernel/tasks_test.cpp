@@ -1,6 +1,7 @@
 #include "kernel/clock.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
+#include "kernel/wake_batch.h"
 
 #include <win16/kernel.h>
 
@@ -109,6 +110,77 @@ TEST(Tasks, WakeEndsAWaitAndAPendingWakeIsNotLost) {
     EXPECT_EQ(wait_for_task(t), 0);
     EXPECT_EQ(log.size(), 3u);
     wake(self.load()); // an ended task: nothing happens
+}
+
+// The wake interrupt time makes: no lock, the task gets in line itself.
+TEST(Tasks, InterruptWakeEndsAWaitAndAPendingOneIsNotLost) {
+    std::atomic<Task*> self{nullptr};
+    std::vector<std::string> log;
+    const HTASK t = start_task("WAITER", HINSTANCE(), [&] {
+        self = current_task();
+        // A wait with a deadline far off ends at the wake, not at it.
+        log.push_back(wait_for_work(now_us() + 60000000) ? "woken" : "timeout");
+        wake_from_interrupt(current_task());
+        log.push_back(wait_for_work() ? "woken" : "timeout");
+        log.push_back(wait_for_work() ? "woken" : "timeout");
+        return 0;
+    });
+    ASSERT_TRUE(wait_until_idle());
+    std::thread([&] { wake_from_interrupt(self.load()); }).join();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(log, (std::vector<std::string>{"woken", "woken"}));
+    // Rung from a batch, the task wakes once the batch is over.
+    std::thread([&] {
+        WakeBatch batch;
+        wake_from_interrupt(self.load());
+        wake_from_interrupt(self.load());
+    }).join();
+    EXPECT_EQ(wait_for_task(t), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"woken", "woken", "woken"}));
+}
+
+TEST(WakeBatch, RingsEachTargetOnceWhenTheOutermostBatchEnds) {
+    struct Counter {
+        int rings = 0;
+        static void ring(void* self) { ++static_cast<Counter*>(self)->rings; }
+    };
+    Counter a, b, c;
+    EXPECT_TRUE(ring_after_batch(Counter::ring, &a)); // no batch: at once
+    EXPECT_EQ(a.rings, 1);
+    {
+        WakeBatch outer;
+        {
+            WakeBatch inner;
+            EXPECT_TRUE(ring_after_batch(Counter::ring, &a));
+            EXPECT_FALSE(ring_after_batch(Counter::ring, &a));
+            EXPECT_TRUE(ring_after_batch(Counter::ring, &b));
+            EXPECT_TRUE(ring_after_batch(Counter::ring, &c));
+        }
+        EXPECT_EQ(a.rings, 1); // the inner batch ends: nothing yet
+        ring_now_for(&c);      // c ends inside the batch
+        EXPECT_EQ(c.rings, 1);
+        EXPECT_EQ(b.rings, 0);
+    }
+    EXPECT_EQ(a.rings, 2);
+    EXPECT_EQ(b.rings, 1);
+    EXPECT_EQ(c.rings, 1);
+
+    // A full batch rings the ones that do not fit at once.
+    std::vector<Counter> many(20);
+    {
+        WakeBatch batch;
+        for (Counter& counter : many) {
+            ring_after_batch(Counter::ring, &counter);
+        }
+        int rung = 0;
+        for (const Counter& counter : many) {
+            rung += counter.rings;
+        }
+        EXPECT_EQ(rung, 4);
+    }
+    for (const Counter& counter : many) {
+        EXPECT_EQ(counter.rings, 1);
+    }
 }
 
 TEST(Tasks, VirtualClockStepsDeadlinesInTimeOrder) {
